@@ -1,0 +1,51 @@
+// The update state file "stare.json" and the retry policy.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platforma/eroare.h"
+#include "platforma/timp.h"
+
+namespace actualizare {
+
+using platforma::Eroare;
+using platforma::Poate;
+using platforma::Timp;
+
+struct Stare {
+  std::string Instalata;
+  std::string Tinta;
+  std::string Faza;
+  std::string Motiv;
+  std::map<std::string, std::int64_t> Incercari;
+  std::map<std::string, Timp> EsecLa;
+  std::map<std::string, Timp> BlocatLa;
+  std::uint64_t SeqMaxim = 0;
+  Timp AsteaptaDeLa;
+  Timp ManifestLa;
+  std::string TintaCeruta;
+  std::uint64_t RefuzatLaSeq = 0;
+  std::string TintaLipsa;
+  Timp La;
+
+  // (allowed, reason) for an installation of `versiune` at `acum`.
+  std::pair<bool, std::string> PoateIncerca(const std::string& versiune, const Timp& acum) const;
+  // One more failed attempt on `versiune` at `la`.
+  void NoteazaEsec(const std::string& versiune, const Timp& la);
+
+  bool operator==(const Stare&) const = default;
+};
+
+// The file form: indented JSON, keys in field order, empty values left out.
+std::string SerializeazaStarea(const Stare& s);
+[[nodiscard]] Poate<Stare> ParseazaStarea(std::string_view text);
+
+// Absent file: empty state. Unreadable: the read error. Damaged: "stare.json nu se poate citi: %w".
+[[nodiscard]] Poate<Stare> CitesteStarea(const std::string& cale);
+// Written to cale + ".nou", then renamed over `cale`.
+[[nodiscard]] Poate<void> ScrieStarea(const std::string& cale, const Stare& s);
+
+}  // namespace actualizare

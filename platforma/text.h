@@ -1,0 +1,34 @@
+// Texts in the system's conventions: %q quoting, %v of durations, lists and booleans.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platforma/timp.h"
+
+namespace platforma {
+
+// A text in double quotes with Go-style escapes (%q).
+std::string Citat(std::string_view text);
+
+// A duration as 1m0s, 10m0s, 1.5s, 250ms, 0s (%v).
+std::string TextDurata(Durata d);
+
+inline std::string TextBool(bool b) { return b ? "true" : "false"; }
+
+// A list in square brackets with blanks between the elements (%v).
+template <class T, class F>
+std::string TextLista(const std::vector<T>& elemente, F text) {
+  std::string r = "[";
+  for (std::size_t i = 0; i < elemente.size(); ++i) {
+    if (i) r += ' ';
+    r += text(elemente[i]);
+  }
+  return r + "]";
+}
+
+// Leading and trailing white space removed.
+std::string_view Curata(std::string_view text);
+
+}  // namespace platforma
