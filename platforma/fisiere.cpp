@@ -1,0 +1,102 @@
+// Files and folders.
+#include "platforma/fisiere.h"
+
+#include <cerrno>
+#include <system_error>
+
+namespace platforma {
+
+fs::path CaleDin(std::string_view utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string TextCale(const fs::path& p) {
+  const auto u = p.u8string();
+  return std::string(u.begin(), u.end());
+}
+
+std::string Alatura(std::string_view a, std::string_view b) {
+  return TextCale((CaleDin(a) / CaleDin(b)).lexically_normal());
+}
+
+std::string NumeFisier(std::string_view cale) { return TextCale(CaleDin(cale).filename()); }
+std::string DirectorulLui(std::string_view cale) { return TextCale(CaleDin(cale).parent_path()); }
+
+Eroare EroareFisier(std::string_view operatie, std::string_view cale, std::error_code ec) {
+  Fel fel = Fel::Oarecare;
+  if (ec == std::errc::no_such_file_or_directory) fel = Fel::Negasit;
+  if (ec == std::errc::permission_denied) fel = Fel::Permisiune;
+  return Eroare(std::string(operatie) + " " + std::string(cale) + ": " + ec.message(), fel);
+}
+
+Poate<std::string> CitesteFisier(const std::string& cale) {
+  auto f = FisierCitire::Deschide(cale);
+  if (!f) return Esec(f.error());
+  std::string tot;
+  char buf[65536];
+  for (;;) {
+    auto n = f->citeste(buf);
+    if (!n) return Esec(n.error());
+    if (*n == 0) return tot;
+    tot.append(buf, *n);
+  }
+}
+
+Poate<void> ScrieFisier(const std::string& cale, std::string_view continut, fs::perms mod) {
+  // Through a C stream so the permission change and the write report their own errors.
+  const auto eroare = [&](const char* op) {
+    return Esec(EroareFisier(op, cale, std::error_code(errno, std::generic_category())));
+  };
+  std::FILE* f = detaliu::Deschide(cale, "wb");
+  if (f == nullptr) return eroare("open");
+  const bool scris = std::fwrite(continut.data(), 1, continut.size(), f) == continut.size();
+  const int eroareScriere = errno;
+  if (std::fclose(f) != 0 || !scris) {
+    if (!scris) errno = eroareScriere;
+    return eroare("write");
+  }
+  std::error_code ec;
+  fs::permissions(CaleDin(cale), mod, fs::perm_options::replace, ec);  // best effort
+  return {};
+}
+
+Poate<void> CreeazaDirector(const std::string& cale, fs::perms mod) {
+  const fs::path p = CaleDin(cale);
+  std::error_code ec;
+  if (fs::is_directory(p, ec)) return {};
+  fs::path parinte = p.parent_path();
+  if (!parinte.empty() && parinte != p) {
+    if (auto r = CreeazaDirector(TextCale(parinte), mod); !r) return r;
+  }
+  if (!fs::create_directory(p, ec) && ec) return Esec(EroareFisier("mkdir", cale, ec));
+  fs::permissions(p, mod, fs::perm_options::replace, ec);  // only where honoured
+  return {};
+}
+
+void StergeFisier(const std::string& cale) {
+  std::error_code ec;
+  fs::remove(CaleDin(cale), ec);
+}
+
+bool Exista(const std::string& cale) {
+  std::error_code ec;
+  return fs::exists(CaleDin(cale), ec);
+}
+
+Poate<FisierCitire> FisierCitire::Deschide(const std::string& cale) {
+  std::FILE* f = detaliu::Deschide(cale, "rb");
+  if (f == nullptr) {
+    return Esec(EroareFisier("open", cale, std::error_code(errno, std::generic_category())));
+  }
+  return FisierCitire(std::unique_ptr<std::FILE, Inchide>(f), cale);
+}
+
+Poate<std::size_t> FisierCitire::citeste(std::span<char> buf) {
+  const std::size_t n = std::fread(buf.data(), 1, buf.size(), f_.get());
+  if (n == 0 && std::ferror(f_.get())) {
+    return Esec(EroareFisier("read", cale_, std::error_code(errno, std::generic_category())));
+  }
+  return n;
+}
+
+}  // namespace platforma

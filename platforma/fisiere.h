@@ -1,0 +1,68 @@
+// Files and folders by UTF-8 path text: whole reads, writes, renames, streamed reads.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platforma/eroare.h"
+
+namespace platforma {
+
+namespace fs = std::filesystem;
+
+fs::path CaleDin(std::string_view utf8);
+std::string TextCale(const fs::path& p);
+// a joined with b by the platform's separator, redundant separators removed.
+std::string Alatura(std::string_view a, std::string_view b);
+std::string NumeFisier(std::string_view cale);
+std::string DirectorulLui(std::string_view cale);
+
+// The whole content. A missing file gives an error of kind Negasit.
+[[nodiscard]] Poate<std::string> CitesteFisier(const std::string& cale);
+// Creates or empties `cale` and writes `continut`; permission bits where the file system has them.
+[[nodiscard]] Poate<void> ScrieFisier(const std::string& cale, std::string_view continut,
+                                      fs::perms mod);
+// Moves `din` over `in`, replacing it in one step.
+[[nodiscard]] Poate<void> Redenumeste(const std::string& din, const std::string& in);
+// The folder and its missing parents, each new one with `mod`.
+[[nodiscard]] Poate<void> CreeazaDirector(const std::string& cale, fs::perms mod);
+// Removes a file; errors are of no interest to the callers.
+void StergeFisier(const std::string& cale);
+bool Exista(const std::string& cale);
+
+// Where programs are installed when "ProgramFiles" says nothing.
+std::string DirectorProgrameImplicit();
+
+// An environment variable as UTF-8; empty when unset.
+std::string VariabilaMediu(const char* nume);
+
+// A file open for reading, closed on every way out.
+class FisierCitire {
+ public:
+  [[nodiscard]] static Poate<FisierCitire> Deschide(const std::string& cale);
+  // Bytes read into `buf`; 0 at the end.
+  [[nodiscard]] Poate<std::size_t> citeste(std::span<char> buf);
+
+ private:
+  struct Inchide {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  FisierCitire(std::unique_ptr<std::FILE, Inchide> f, std::string cale)
+      : f_(std::move(f)), cale_(std::move(cale)) {}
+  std::unique_ptr<std::FILE, Inchide> f_;
+  std::string cale_;
+};
+
+namespace detaliu {
+// fopen by UTF-8 path (platform); nullptr with errno set on failure.
+std::FILE* Deschide(const std::string& cale, const char* mod);
+}  // namespace detaliu
+
+// An error for a failed operation on a path, in the usual "op path: reason" form.
+Eroare EroareFisier(std::string_view operatie, std::string_view cale, std::error_code ec);
+
+}  // namespace platforma
