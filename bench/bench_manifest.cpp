@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -94,7 +95,7 @@ void MasoaraParse(benchmark::State& st, const std::string& octeti) {
   }
 }
 
-// Keeps each benchmark's mean time per iteration for the ratio printed at the end.
+// Keeps each benchmark's median time per iteration, in seconds, for the ratio printed at the end.
 class Raportor : public benchmark::ConsoleReporter {
  public:
   // Colours only on a terminal, so a saved log stays plain text.
@@ -103,19 +104,32 @@ class Raportor : public benchmark::ConsoleReporter {
   std::map<std::string, double> secundeCpu;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        secunde[r.run_name.function_name] = r.real_accumulated_time / r.iterations;
-        secundeCpu[r.run_name.function_name] = r.cpu_accumulated_time / r.iterations;
+      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        const double unitate = benchmark::GetTimeUnitMultiplier(r.time_unit);
+        secunde[r.run_name.function_name] = r.GetAdjustedRealTime() / unitate;
+        secundeCpu[r.run_name.function_name] = r.GetAdjustedCPUTime() / unitate;
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 };
 
+// Repetitions interleaved at random unless the command line says otherwise, so a change in
+// the machine's load touches every contender alike.
+void Initializeaza(int argc, char** argv) {
+  std::string alternare = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + 1, alternare.data());
+  args.push_back(nullptr);
+  int n = argc + 1;
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  Initializeaza(argc, argv);
   const std::string octeti = ManifestDeUnMiB();
   const auto pereche = suport::GenereazaPereche();
   const auto semnatura = suport::Semneaza(pereche, octeti);
@@ -126,16 +140,22 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("VerificaManifest",
                                [&](auto& st) { MasoaraManifest(st, octeti, semnaturaB64, chei); })
       ->UseRealTime()
-      ->MinTime(1.0)
+      ->MinTime(0.2)
+      ->Repetitions(9)
+      ->ReportAggregatesOnly()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("VerificaEd25519",
                                [&](auto& st) { MasoaraEd25519(st, octeti, pereche, semnatura); })
       ->UseRealTime()
-      ->MinTime(0.5)
+      ->MinTime(0.1)
+      ->Repetitions(9)
+      ->ReportAggregatesOnly()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("json_parse", [&](auto& st) { MasoaraParse(st, octeti); })
       ->UseRealTime()
-      ->MinTime(1.0)
+      ->MinTime(0.2)
+      ->Repetitions(9)
+      ->ReportAggregatesOnly()
       ->Unit(benchmark::kMillisecond);
 
   Raportor raportor;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -99,7 +100,7 @@ void MasoaraOpenssl(benchmark::State& st, const std::string& cale) {
   st.SetBytesProcessed(st.iterations() * kMarime);
 }
 
-// Keeps each benchmark's mean time per iteration for the ratio printed at the end.
+// Keeps each benchmark's median time per iteration, in seconds, for the ratio printed at the end.
 class Raportor : public benchmark::ConsoleReporter {
  public:
   // Colours only on a terminal, so a saved log stays plain text.
@@ -107,18 +108,31 @@ class Raportor : public benchmark::ConsoleReporter {
   std::map<std::string, double> secunde;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        secunde[r.run_name.function_name] = r.real_accumulated_time / r.iterations;
+      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        const double unitate = benchmark::GetTimeUnitMultiplier(r.time_unit);
+        secunde[r.run_name.function_name] = r.GetAdjustedRealTime() / unitate;
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 };
 
+// Repetitions interleaved at random unless the command line says otherwise, so a change in
+// the machine's load touches every contender alike.
+void Initializeaza(int argc, char** argv) {
+  std::string alternare = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + 1, alternare.data());
+  args.push_back(nullptr);
+  int n = argc + 1;
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  Initializeaza(argc, argv);
   suport::DirectorTemporar dir;
   const std::string cale = dir.sub("setup.exe");
   const actualizare::Pachet pachet = ScriePachet(cale);
@@ -126,11 +140,15 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("VerificaPachet", [&](auto& st) { MasoaraPachet(st, cale, pachet); })
       ->UseManualTime()
-      ->Iterations(5)
+      ->Iterations(1)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("openssl_dgst", [&](auto& st) { MasoaraOpenssl(st, cale); })
       ->UseManualTime()
-      ->Iterations(5)
+      ->Iterations(1)
+      ->Repetitions(5)
+      ->ReportAggregatesOnly()
       ->Unit(benchmark::kMillisecond);
 
   Raportor raportor;
