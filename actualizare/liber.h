@@ -10,8 +10,7 @@
 namespace actualizare {
 
 // (free, reason): whether an installation may start at `acum`.
-std::pair<bool, std::string> Liber(const StareAgent& s, const Timp& acum,
-                                   const Timp& asteaptaDeLa);
+std::pair<bool, std::string> Liber(const StareAgent& s, const Timp& acum, const Timp& asteaptaDeLa);
 
 // The file at `cale` has exactly p.Octeti bytes and SHA-256 p.SHA256. Streams
 // the file in fixed blocks.

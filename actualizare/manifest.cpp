@@ -13,8 +13,8 @@
 
 namespace actualizare {
 
-using platforma::CititorJson;
 using platforma::Camp;
+using platforma::CititorJson;
 using platforma::Json;
 
 bool canalCunoscut(std::string_view c) {
@@ -57,6 +57,15 @@ void CitestePachet(CititorJson& c, const Json* v, const char* nume, Pachet& p) {
   c.text(Camp(*o, "cale"), n + "cale", p.Cale);
   c.text(Camp(*o, "sha256"), n + "sha256", p.SHA256);
   c.intreg(Camp(*o, "octeti"), n + "octeti", p.Octeti);
+}
+
+// "rudad-evorizo/" + v + "/" at the start, and no ".." anywhere.
+bool CaleaVersiunii(std::string_view cale, std::string_view v) {
+  constexpr std::string_view radacina = "rudad-evorizo/";
+  if (!cale.starts_with(radacina)) return false;
+  const auto rest = cale.substr(radacina.size());
+  return rest.starts_with(v) && rest.substr(v.size()).starts_with('/') &&
+         cale.find("..") == std::string_view::npos;
 }
 
 }  // namespace
@@ -118,14 +127,12 @@ std::vector<std::string> valideaza(const Manifest& m) {
       p.emplace_back("versiune invalidă: " + v);
       continue;
     }
-    const std::string prefix = "rudad-evorizo/" + v + "/";
     for (const auto& [sistem, pk] : {std::pair{"windows", &e.Windows}, std::pair{"mac", &e.Mac}}) {
-      const std::string cine = v + "/" + sistem + ": ";
-      if (!pk->Cale.starts_with(prefix) || pk->Cale.find("..") != std::string::npos) {
-        p.push_back(cine + "cale invalidă");
-      }
-      if (!reSHA256.potriveste(pk->SHA256)) p.push_back(cine + "sha256 invalid");
-      if (pk->Octeti <= 0) p.push_back(cine + "octeți invalizi");
+      // Texts are built only for problems: a valid manifest has thousands of packages.
+      const auto problema = [&](const char* ce) { p.push_back(v + "/" + sistem + ": " + ce); };
+      if (!CaleaVersiunii(pk->Cale, v)) problema("cale invalidă");
+      if (!reSHA256.potriveste(pk->SHA256)) problema("sha256 invalid");
+      if (pk->Octeti <= 0) problema("octeți invalizi");
     }
   }
   const auto toti = m.Canale.find("toti");
@@ -157,10 +164,12 @@ Poate<Manifest> VerificaManifest(std::string_view octeti, std::string_view semna
       break;
     }
   }
-  if (!verificat) return platforma::Esec("semnătura manifestului nu trece cu nicio cheie cunoscută");
+  if (!verificat)
+    return platforma::Esec("semnătura manifestului nu trece cu nicio cheie cunoscută");
   // --- End of the security-critical stretch. ---
   auto m = CitesteManifest(octeti);
-  if (!m) return platforma::Esec(Eroare::Inveleste("manifestul semnat nu se poate citi: ", m.error()));
+  if (!m)
+    return platforma::Esec(Eroare::Inveleste("manifestul semnat nu se poate citi: ", m.error()));
   const auto probleme = valideaza(*m);
   if (!probleme.empty()) {
     std::string text = "manifest invalid: ";

@@ -40,7 +40,7 @@ void CitesteTimp(CititorJson& c, const Json* v, std::string_view unde, Timp& out
 }  // namespace
 
 std::pair<bool, std::string> Stare::PoateIncerca(const std::string& versiune,
-                                                  const Timp& acum) const {
+                                                 const Timp& acum) const {
   if (In24DeOre(BlocatLa, versiune, acum)) {
     return {false, "agentul a fost agățat la ultima încercare; reîncerc după 24 de ore"};
   }
@@ -95,7 +95,8 @@ Poate<Stare> ParseazaStarea(std::string_view text) {
       c.context("incercari.");
       for (const auto& [k, v] : d->items()) c.intreg(&v, k, s.Incercari[k]);
     }
-    for (auto [cheie, dict] : {std::pair{"esec_la", &s.EsecLa}, std::pair{"blocat_la", &s.BlocatLa}}) {
+    for (auto [cheie, dict] :
+         {std::pair{"esec_la", &s.EsecLa}, std::pair{"blocat_la", &s.BlocatLa}}) {
       c.context("");
       if (const Json* d = c.obiect(Camp(*r, cheie), cheie)) {
         c.context(std::string(cheie) + ".");

@@ -108,7 +108,8 @@ TEST(StareFisier, Citire) {
     auto s = CitesteStarea(cale);
     EXPECT_EQ(bool(s), c.ok);
     if (!s) {
-      EXPECT_TRUE(s.error().text().starts_with("stare.json nu se poate citi: ")) << s.error().text();
+      EXPECT_TRUE(s.error().text().starts_with("stare.json nu se poate citi: "))
+          << s.error().text();
       EXPECT_NE(s.error().interior(), nullptr);
     }
   }
@@ -156,7 +157,12 @@ TEST(PoateIncerca, Limite) {
       {"un esec acum 24h - 1ns", 1, 24h - 1ns, {}, false, unEsec},
       {"un esec acum exact 24h", 1, 24h, {}, true, ""},
       {"un esec fara timp", 1, {}, {}, true, ""},
-      {"doua esecuri, demult", 2, 1000h, {}, false, "două eșecuri pe 2.0.15: aștept o versiune nouă"},
+      {"doua esecuri, demult",
+       2,
+       1000h,
+       {},
+       false,
+       "două eșecuri pe 2.0.15: aștept o versiune nouă"},
       {"blocat de curand, fara incercari", -1, {}, 1h, false, agatat},
       {"blocat inaintea numaratorii", 2, {}, 1h, false, agatat},
       {"blocat acum exact 24h", -1, {}, 24h, true, ""},

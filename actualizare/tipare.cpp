@@ -5,7 +5,9 @@ namespace actualizare {
 
 namespace {
 
-bool Cifra(char c) { return c >= '0' && c <= '9'; }
+bool Cifra(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool Versiune(std::string_view t) {
   int grupuri = 0;

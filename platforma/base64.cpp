@@ -63,7 +63,8 @@ Poate<std::string> DecodeazaBase64(std::string_view text) {
     std::uint32_t v = 0;
     for (int k = 0; k < 4; ++k) {
       const std::int8_t x = k < 4 - pad ? kInvers[static_cast<unsigned char>(curat[i + k])] : 0;
-      if (x < 0) return Esec("base64 invalid: caracter nepermis la poziția " + std::to_string(i + k));
+      if (x < 0)
+        return Esec("base64 invalid: caracter nepermis la poziția " + std::to_string(i + k));
       v = v << 6 | std::uint32_t(x);
     }
     // Unused low bits must be zero, so each byte string has one encoding only.

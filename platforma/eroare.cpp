@@ -19,6 +19,8 @@ bool Eroare::este(Fel f) const {
   return false;
 }
 
-std::string TextEroare(const Poate<void>& r) { return r ? "<nil>" : r.error().text(); }
+std::string TextEroare(const Poate<void>& r) {
+  return r ? "<nil>" : r.error().text();
+}
 
 }  // namespace platforma

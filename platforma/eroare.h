@@ -42,7 +42,9 @@ using Poate = std::expected<T, Eroare>;
 inline std::unexpected<Eroare> Esec(std::string text, Fel fel = Fel::Oarecare) {
   return std::unexpected(Eroare(std::move(text), fel));
 }
-inline std::unexpected<Eroare> Esec(Eroare e) { return std::unexpected(std::move(e)); }
+inline std::unexpected<Eroare> Esec(Eroare e) {
+  return std::unexpected(std::move(e));
+}
 
 // Go-style %v of an optional error: its text, or "<nil>".
 std::string TextEroare(const Poate<void>& r);

@@ -19,8 +19,12 @@ std::string Alatura(std::string_view a, std::string_view b) {
   return TextCale((CaleDin(a) / CaleDin(b)).lexically_normal());
 }
 
-std::string NumeFisier(std::string_view cale) { return TextCale(CaleDin(cale).filename()); }
-std::string DirectorulLui(std::string_view cale) { return TextCale(CaleDin(cale).parent_path()); }
+std::string NumeFisier(std::string_view cale) {
+  return TextCale(CaleDin(cale).filename());
+}
+std::string DirectorulLui(std::string_view cale) {
+  return TextCale(CaleDin(cale).parent_path());
+}
 
 Eroare EroareFisier(std::string_view operatie, std::string_view cale, std::error_code ec) {
   Fel fel = Fel::Oarecare;

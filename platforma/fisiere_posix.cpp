@@ -18,7 +18,9 @@ Poate<void> Redenumeste(const std::string& din, const std::string& in) {
   return {};
 }
 
-std::string DirectorProgrameImplicit() { return "/opt"; }
+std::string DirectorProgrameImplicit() {
+  return "/opt";
+}
 
 std::string VariabilaMediu(const char* nume) {
   const char* v = std::getenv(nume);

@@ -23,7 +23,9 @@ Poate<void> Redenumeste(const std::string& din, const std::string& in) {
   return {};
 }
 
-std::string DirectorProgrameImplicit() { return "C:\\Program Files"; }
+std::string DirectorProgrameImplicit() {
+  return "C:\\Program Files";
+}
 
 std::string VariabilaMediu(const char* nume) {
   const wchar_t* v = _wgetenv(Lat(nume).c_str());

@@ -91,8 +91,8 @@ const Json* Camp(const Json& obiect, std::string_view cheie) {
 
 void CititorJson::esec(std::string_view unde, std::string_view astept, const Json& v) {
   if (eroare_) return;
-  eroare_ = Eroare("\"" + context_ + std::string(unde) + "\": aștept " + std::string(astept) + ", nu " +
-                   Valoare(v));
+  eroare_ = Eroare("\"" + context_ + std::string(unde) + "\": aștept " + std::string(astept) +
+                   ", nu " + Valoare(v));
 }
 
 void CititorJson::text(const Json* v, std::string_view unde, std::string& out) {
@@ -162,12 +162,26 @@ std::string CitatJson(std::string_view t) {
     const unsigned char c = static_cast<unsigned char>(t[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"': s += "\\\""; break;
-        case '\\': s += "\\\\"; break;
-        case '\n': s += "\\n"; break;
-        case '\r': s += "\\r"; break;
-        case '\t': s += "\\t"; break;
-        case '<': case '>': case '&': u(c); break;
+        case '"':
+          s += "\\\"";
+          break;
+        case '\\':
+          s += "\\\\";
+          break;
+        case '\n':
+          s += "\\n";
+          break;
+        case '\r':
+          s += "\\r";
+          break;
+        case '\t':
+          s += "\\t";
+          break;
+        case '<':
+        case '>':
+        case '&':
+          u(c);
+          break;
         default:
           if (c < 0x20) {
             u(c);

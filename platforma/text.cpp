@@ -82,15 +82,33 @@ std::string Citat(std::string_view t) {
       continue;
     }
     switch (r) {
-      case '"': s += "\\\""; break;
-      case '\\': s += "\\\\"; break;
-      case '\a': s += "\\a"; break;
-      case '\b': s += "\\b"; break;
-      case '\f': s += "\\f"; break;
-      case '\n': s += "\\n"; break;
-      case '\r': s += "\\r"; break;
-      case '\t': s += "\\t"; break;
-      case '\v': s += "\\v"; break;
+      case '"':
+        s += "\\\"";
+        break;
+      case '\\':
+        s += "\\\\";
+        break;
+      case '\a':
+        s += "\\a";
+        break;
+      case '\b':
+        s += "\\b";
+        break;
+      case '\f':
+        s += "\\f";
+        break;
+      case '\n':
+        s += "\\n";
+        break;
+      case '\r':
+        s += "\\r";
+        break;
+      case '\t':
+        s += "\\t";
+        break;
+      case '\v':
+        s += "\\v";
+        break;
       default:
         if (Tiparibil(r)) {
           s.append(t.substr(i, n));
@@ -114,7 +132,8 @@ std::string TextDurata(Durata d) {
   const std::int64_t v = d.count();
   if (v == 0) return "0s";
   const bool negativ = v < 0;
-  const std::uint64_t u = negativ ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  const std::uint64_t u =
+      negativ ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   std::string r;
   if (u < 1'000'000'000) {
     if (u < 1'000) {

@@ -15,7 +15,9 @@ std::string Citat(std::string_view text);
 // A duration as 1m0s, 10m0s, 1.5s, 250ms, 0s (%v).
 std::string TextDurata(Durata d);
 
-inline std::string TextBool(bool b) { return b ? "true" : "false"; }
+inline std::string TextBool(bool b) {
+  return b ? "true" : "false";
+}
 
 // A list in square brackets with blanks between the elements (%v).
 template <class T, class F>

@@ -34,8 +34,8 @@ Civil DinSecunde(std::int64_t sec) {
     --zile;
   }
   const year_month_day ymd{sys_days{days{zile}}};
-  return {int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()), int(rest / 3600),
-          int(rest % 3600 / 60), int(rest % 60)};
+  return {int(ymd.year()),  unsigned(ymd.month()), unsigned(ymd.day()),
+          int(rest / 3600), int(rest % 3600 / 60), int(rest % 60)};
 }
 
 void Cifre(std::string& s, long long v, int n) {

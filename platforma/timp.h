@@ -19,8 +19,7 @@ class Timp {
   constexpr Timp() = default;
 
   // Seconds and nanoseconds since the Unix epoch, and the offset east of UTC.
-  static Timp DinUnix(std::int64_t secunde, std::int32_t nanosecunde = 0,
-                      std::int32_t decalaj = 0);
+  static Timp DinUnix(std::int64_t secunde, std::int32_t nanosecunde = 0, std::int32_t decalaj = 0);
   // The wall clock now, with the local time zone's offset.
   static Timp Acum();
 

@@ -7,7 +7,7 @@ namespace platforma {
 
 std::int32_t DecalajLocal(std::int64_t unix) {
   const __time64_t t = unix;
-  struct tm local{};
+  struct tm local {};
   if (_localtime64_s(&local, &t) != 0) return 0;
   // The local civil time read back as if it were UTC differs from t by the offset.
   const __time64_t caUtc = _mkgmtime64(&local);

@@ -1,0 +1,84 @@
+// RFC 3339 reading and writing, the unset instant, and saturated differences.
+#include "platforma/timp.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+
+namespace platforma {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Rfc3339, CitireSiScriere) {
+  struct Caz {
+    const char* text;
+    std::int64_t unix;
+    std::int32_t ns, decalaj;
+    const char* scris;  // nullptr: the same text
+  };
+  const Caz cazuri[] = {
+      {"0001-01-01T00:00:00Z", -Timp::kEpocaUnix, 0, 0, nullptr},
+      {"1970-01-01T00:00:00Z", 0, 0, 0, nullptr},
+      {"2026-12-15T11:05:29+02:00", 1797325529, 0, 7200, nullptr},
+      {"2026-12-15T11:05:29.5-03:30", 1797345329, 500000000, -12600, nullptr},
+      {"2026-12-15T09:05:29.000000001Z", 1797325529, 1, 0, nullptr},
+      {"2026-12-15T09:05:29.1234567891Z", 1797325529, 123456789, 0,
+       "2026-12-15T09:05:29.123456789Z"},
+      {"2026-12-15T09:05:29.120Z", 1797325529, 120000000, 0, "2026-12-15T09:05:29.12Z"},
+      {"2026-12-15T09:05:29+00:00", 1797325529, 0, 0, "2026-12-15T09:05:29Z"},
+      {"2024-02-29T23:59:59Z", 1709251199, 0, 0, nullptr},
+  };
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.text);
+    auto t = CitesteRfc3339(c.text);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->unix(), c.unix);
+    EXPECT_EQ(t->nanosecunde(), c.ns);
+    EXPECT_EQ(t->decalaj(), c.decalaj);
+    EXPECT_EQ(t->rfc3339(), c.scris ? c.scris : c.text);
+  }
+  EXPECT_TRUE(CitesteRfc3339("0001-01-01T00:00:00Z")->zero());
+  EXPECT_EQ(Timp().rfc3339(), "0001-01-01T00:00:00Z");
+}
+
+TEST(Rfc3339, Refuzate) {
+  for (const char* rau :
+       {"", "2026-12-15", "2026-12-15T11:05:29", "2026-12-15t11:05:29Z", "2026-12-15 11:05:29Z",
+        "2026-12-15T11:05Z", "2026-13-15T11:05:29Z", "2023-02-29T11:05:29Z", "2026-12-15T24:00:00Z",
+        "2026-12-15T11:60:00Z", "2026-12-15T11:05:60Z", "2026-12-15T11:05:29.Z",
+        "2026-12-15T11:05:29+0200", "2026-12-15T11:05:29+24:00", "2026-12-15T11:05:29z",
+        "2026-12-15T11:05:29Z ", " 2026-12-15T11:05:29Z", "26-12-15T11:05:29Z"}) {
+    EXPECT_FALSE(CitesteRfc3339(rau)) << rau;
+  }
+}
+
+TEST(Timp, DiferenteSaturateSiOrdine) {
+  const Timp a = Timp::DinUnix(1797325529, 999999999, 7200);
+  const Timp b = a.plus(1ns);
+  EXPECT_EQ(b.unix(), 1797325530);
+  EXPECT_EQ(b.nanosecunde(), 0);
+  EXPECT_EQ(b.minus(a), 1ns);
+  EXPECT_EQ(a.plus(-1500ms).minus(a), -1500ms);
+  EXPECT_TRUE(a.inainte(b));
+  EXPECT_TRUE(b.dupa(a));
+  // Same instant, other offset: not earlier, and zero apart.
+  const Timp c = Timp::DinUnix(1797325529, 999999999, 0);
+  EXPECT_FALSE(a.inainte(c));
+  EXPECT_EQ(a.minus(c), 0ns);
+  EXPECT_EQ(a.minus(Timp()), Durata(std::numeric_limits<std::int64_t>::max()));
+  EXPECT_EQ(Timp().minus(a), Durata(std::numeric_limits<std::int64_t>::min()));
+}
+
+TEST(Timp, AcumAreDecalajulLocal) {
+  const Timp t = Timp::Acum();
+  EXPECT_EQ(t.decalaj(), DecalajLocal(t.unix()));
+  auto citit = CitesteRfc3339(t.rfc3339());
+  ASSERT_TRUE(citit);
+  EXPECT_EQ(*citit, t);
+  EXPECT_EQ(Timp::DinUnix(1797325529, 0, 7200).dataSiOra(), "2026/12/15 11:05:29");
+}
+
+}  // namespace
+}  // namespace platforma

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the Linux and the Windows flavour, and runs every test
+# (the Windows executables under Wine).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/pregateste.sh
+
+echo "== linux: build"
+cmake --preset linux >/dev/null
+cmake --build --preset linux
+echo "== linux: tests"
+ctest --preset linux -j "$(nproc)"
+
+echo "== windows: build"
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+
+echo "== windows: tests under Wine"
+export WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all WINEARCH=win64
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+  wineboot --init >/dev/null 2>&1 || true
+fi
+# One wineserver for the whole run: it would otherwise exit seconds after each test.
+wineserver -p
+trap 'wineserver -k || true' EXIT
+# Start Wine's own services now, with no pipe of ctest's to inherit: a service that
+# held a test's output pipe open would keep ctest waiting for ever.
+wine cmd /c exit >/dev/null 2>&1 </dev/null
+ctest --preset windows
