@@ -1,0 +1,250 @@
+// The update cycle.
+#include "actualizare/ciclu.h"
+
+#include <chrono>
+
+#include "actualizare/liber.h"
+#include "actualizare/tinta.h"
+#include "actualizare/tipare.h"
+#include "platforma/fisiere.h"
+#include "platforma/jurnal.h"
+
+namespace actualizare {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kMod644 =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+constexpr auto kMod755 = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec;
+constexpr auto kMod700 = fs::perms::owner_all;
+
+const Pachet& PachetulSistemului(Mediu& m, const IntrareVersiune& e) {
+  return m.Sistem() == "mac" ? e.Mac : e.Windows;
+}
+
+class Cicl {
+ public:
+  Cicl(Mediu& m, const Config& cfg, const Timp& acum)
+      : m_(m), cfg_(cfg), acum_(acum), caleStare_(platforma::Alatura(cfg.Director, "stare.json")) {}
+
+  void ruleaza();
+
+ private:
+  void inregistreaza() {
+    s_.La = acum_;
+    if (auto r = ScrieStarea(caleStare_, s_); !r) {
+      platforma::Jurnal("[actualizare] starea nu s-a putut scrie: " + r.error().text());
+    }
+  }
+
+  Mediu& m_;
+  const Config& cfg_;
+  const Timp acum_;
+  const std::string caleStare_;
+  Stare s_;
+};
+
+void Cicl::ruleaza() {
+  auto citita = CitesteStarea(caleStare_);
+  if (!citita) {
+    platforma::Jurnal("[actualizare] " + citita.error().text());
+    return;
+  }
+  s_ = std::move(*citita);
+
+  // The guard started by an earlier cycle is at work and will write the state itself.
+  if (s_.Faza == "instaleaza" && acum_.minus(s_.La) < 15min) return;
+
+  if (cfg_.VersiuneInstalata) {
+    const std::string v = cfg_.VersiuneInstalata();
+    if (!v.empty() && v != s_.Instalata) s_.Instalata = v;
+  }
+  const auto [tintaBrk, canal] = m_.TintaBrokerului();
+
+  auto man = manifestul(m_, cfg_, s_, tintaBrk, acum_);
+  if (!man) {
+    s_.Motiv = man.error().text();
+    return inregistreaza();
+  }
+
+  auto [tinta, motiv] = AlegeTinta(*man, canal, s_.Instalata, tintaBrk);
+  if (!s_.TintaLipsa.empty() && s_.TintaLipsa != tinta) {
+    motiv = "brokerul cere " + s_.TintaLipsa + ", dar manifestul primit (seq " +
+            std::to_string(man->Seq) + ") nu o are încă; îl cer din nou în 5 minute";
+  }
+
+  if (tinta.empty()) {
+    if (!s_.Faza.empty() && s_.Faza != "reusit") {
+      s_.Tinta.clear();
+      s_.Faza.clear();
+      s_.AsteaptaDeLa = Timp();
+    }
+    if (s_.Faza.empty() || !s_.TintaLipsa.empty()) s_.Motiv = motiv;
+    return inregistreaza();
+  }
+
+  if (tinta != s_.Tinta) {
+    s_.Tinta = tinta;
+    s_.Faza.clear();
+    s_.Motiv.clear();
+    s_.AsteaptaDeLa = Timp();
+  }
+
+  // A package refused under this manifest stays refused until another seq arrives;
+  // nothing is written, not even what this cycle learned.
+  if (s_.Faza == "refuzat" && s_.RefuzatLaSeq == man->Seq) return;
+
+  if (const auto [ok, de] = s_.PoateIncerca(tinta, acum_); !ok) {
+    s_.Motiv = de;
+    return inregistreaza();
+  }
+
+  const Pachet& p = PachetulSistemului(m_, man->Versiuni.at(tinta));
+  const std::string dest = calePachet(cfg_.Director, tinta, p);
+  if (dest.empty()) {
+    refuza(s_, dest, man->Seq, Eroare("numele pachetului nu poate fi folosit: " + p.Cale));
+    return inregistreaza();
+  }
+
+  if (!VerificaPachet(dest, p)) {
+    s_.Faza = "descarca";
+    inregistreaza();
+    if (auto r = descarca(m_, p, dest); !r) {
+      platforma::StergeFisier(dest);
+      s_.Faza = "descarca";
+      s_.Motiv = "descărcarea a eșuat: " + r.error().text();
+      return inregistreaza();
+    }
+    if (auto r = VerificaPachet(dest, p); !r) {
+      refuza(s_, dest, man->Seq, r.error());
+      return inregistreaza();
+    }
+  }
+
+  if (auto r = m_.VerificaSemnaturaSistemului(dest); !r) {
+    refuza(s_, dest, man->Seq, Eroare::Inveleste("semnătura sistemului: ", r.error()));
+    return inregistreaza();
+  }
+
+  const std::string caleVeche = pachetDeIntoarcere(m_, cfg_, *man, s_.Instalata);
+
+  if (s_.AsteaptaDeLa.zero()) s_.AsteaptaDeLa = acum_;
+  const auto [liber, de] = Liber(m_.StareAgentului(), acum_, s_.AsteaptaDeLa);
+  if (liber) {
+    s_.Faza = "instaleaza";
+    s_.Motiv.clear();
+    inregistreaza();
+    if (auto r = m_.PornesteGarda(tinta, dest, caleVeche); !r) {
+      s_.Faza = "blocat";
+      s_.Motiv = "garda nu a pornit: " + r.error().text();
+      inregistreaza();
+    }
+    return;
+  }
+  s_.Faza = "asteapta-liber";
+  s_.Motiv = "aștept: " + de;
+  inregistreaza();
+}
+
+}  // namespace
+
+void Ciclu(Mediu& m, const Config& cfg, const Timp& acum) {
+  Cicl(m, cfg, acum).ruleaza();
+}
+
+Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s, const std::string& tintaBrk,
+                           const Timp& acum) {
+  const std::vector<CheiePublica> chei = cfg.Chei.empty() ? CheiPublice() : cfg.Chei;
+  const std::string caleM = platforma::Alatura(cfg.Director, "manifest.json");
+  const std::string caleS = caleM + ".sig";
+
+  const bool semnalNou = !tintaBrk.empty() && tintaBrk != s.TintaCeruta &&
+                         (tintaBrk != s.TintaLipsa || acum.minus(s.ManifestLa) >= 5min);
+  const bool cere = s.ManifestLa.zero() || acum.minus(s.ManifestLa) >= 6h;
+  if (!semnalNou && !cere) {
+    auto octeti = platforma::CitesteFisier(caleM);
+    auto semnatura = platforma::CitesteFisier(caleS);
+    if (octeti && semnatura) {
+      if (auto man = VerificaManifest(*octeti, *semnatura, chei)) return man;
+    }
+  }
+
+  auto descarcat = m.DescarcaManifest();
+  if (!descarcat) {
+    return platforma::Esec(
+        Eroare::Inveleste("manifestul nu s-a putut descărca: ", descarcat.error()));
+  }
+  s.ManifestLa = acum;
+  auto man = VerificaManifest(descarcat->octeti, descarcat->semnatura, chei);
+  if (!man) return man;
+  if (auto r = VerificaSecventa(*man, s.SeqMaxim); !r) return platforma::Esec(r.error());
+  s.SeqMaxim = man->Seq;
+  if (platforma::CreeazaDirector(cfg.Director, kMod755)) {
+    (void)platforma::ScrieFisier(caleM, descarcat->octeti, kMod644);
+    (void)platforma::ScrieFisier(caleS, descarcat->semnatura, kMod644);
+  }
+  if (tintaBrk.empty() || man->Versiuni.contains(tintaBrk)) {
+    s.TintaCeruta = tintaBrk;
+    s.TintaLipsa.clear();
+  } else {
+    s.TintaLipsa = tintaBrk;
+  }
+  return man;
+}
+
+Poate<void> descarca(Mediu& m, const Pachet& p, const std::string& dest) {
+  if (auto r = platforma::CreeazaDirector(platforma::DirectorulLui(dest), kMod700); !r) return r;
+  const std::string partial = dest + ".partial";
+  platforma::StergeFisier(partial);
+  if (auto r = m.Descarca(p, partial); !r) {
+    platforma::StergeFisier(partial);
+    return r;
+  }
+  return platforma::Redenumeste(partial, dest);
+}
+
+void refuza(Stare& s, const std::string& dest, std::uint64_t seq, const Eroare& cauza) {
+  if (!dest.empty()) platforma::StergeFisier(dest);
+  s.Faza = "refuzat";
+  s.Motiv = "pachet refuzat: " + cauza.text();
+  s.RefuzatLaSeq = seq;
+}
+
+std::string pachetDeIntoarcere(Mediu& m, const Config& cfg, const Manifest& man,
+                               const std::string& instalata) {
+  const auto it = man.Versiuni.find(instalata);
+  if (it == man.Versiuni.end() || m.Sistem() != "windows") return "";
+  const Pachet& p = it->second.Windows;
+  const std::string cale = calePachet(cfg.Director, instalata, p);
+  if (cale.empty()) return "";
+  if (!VerificaPachet(cale, p)) {
+    if (!descarca(m, p, cale) || !VerificaPachet(cale, p)) {
+      platforma::StergeFisier(cale);
+      return "";
+    }
+  }
+  if (!m.VerificaSemnaturaSistemului(cale)) {
+    platforma::StergeFisier(cale);
+    return "";
+  }
+  return cale;
+}
+
+std::string calePachet(const std::string& director, const std::string& versiune, const Pachet& p) {
+  // --- Security-critical: the slot must stay inside "descarcari". The manifest has
+  // already refused ".." and foreign versions; what remains is the file name itself. ---
+  const auto slash = p.Cale.rfind('/');
+  const std::string nume = slash == std::string::npos ? p.Cale : p.Cale.substr(slash + 1);
+  if (nume.empty() || nume == "." || nume == ".." ||
+      nume.find_first_of("\\:") != std::string::npos || !reVersiune.potriveste(versiune)) {
+    return "";
+  }
+  return platforma::Alatura(
+      platforma::Alatura(platforma::Alatura(director, "descarcari"), versiune), nume);
+}
+
+}  // namespace actualizare

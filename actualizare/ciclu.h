@@ -1,0 +1,39 @@
+// One update cycle: from the state file and the agent's answers to one step forward.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actualizare/inregistrari.h"
+#include "actualizare/manifest.h"
+#include "actualizare/stare.h"
+
+namespace actualizare {
+
+struct Config {
+  std::string Director;
+  // Empty: the built-in keys.
+  std::vector<CheiePublica> Chei;
+  // The installed agent's version, or empty text when it cannot tell; may be absent.
+  std::function<std::string()> VersiuneInstalata;
+};
+
+// Never throws; every outcome ends up in "stare.json", problems with that file in the log.
+void Ciclu(Mediu& m, const Config& cfg, const Timp& acum);
+
+// The cycle's steps, exposed for the tests and the guard's adapter.
+[[nodiscard]] Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s,
+                                         const std::string& tintaBrk, const Timp& acum);
+[[nodiscard]] Poate<void> descarca(Mediu& m, const Pachet& p, const std::string& dest);
+void refuza(Stare& s, const std::string& dest, std::uint64_t seq, const Eroare& cauza);
+std::string pachetDeIntoarcere(Mediu& m, const Config& cfg, const Manifest& man,
+                               const std::string& instalata);
+
+// A package's slot: "descarcari", the version, the last element of its path. One
+// folder per version, because installers of successive versions share file names.
+// Empty when the path's file name cannot name a file there.
+std::string calePachet(const std::string& director, const std::string& versiune, const Pachet& p);
+
+}  // namespace actualizare

@@ -1,0 +1,451 @@
+// The update cycle against a recording fake environment and a real data folder.
+#include "actualizare/ciclu.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+
+#include "actualizare/garda.h"
+#include "platforma/cripto.h"
+#include "platforma/fisiere.h"
+#include "platforma/json.h"
+#include "platforma/jurnal.h"
+#include "tests/suport/director_temporar.h"
+#include "tests/suport/semnare.h"
+
+namespace actualizare {
+namespace {
+
+using namespace std::chrono_literals;
+using platforma::Json;
+
+std::string Sha(std::string_view s) {
+  platforma::Sha256 h;
+  h.adauga(s);
+  return platforma::Hex(*h.termina());
+}
+
+std::string Continut(const std::string& v) {
+  return "instalator " + v + std::string(5000, 'x');
+}
+
+// Manifests signed at test time, and what the server holds for each package.
+struct Publicare {
+  suport::PerecheEd25519 cheie = suport::GenereazaPereche();
+  std::uint64_t seq = 12;
+  std::map<std::string, std::string> canale = {{"toti", "2.0.15"}, {"proba", "2.0.16"}};
+  std::vector<std::string> versiuni = {"2.0.14", "2.0.15", "2.0.16"};
+  std::map<std::string, std::string> shaAltfel;  // version -> digest the manifest claims instead
+
+  std::string document() const {
+    Json m = {{"schema", 1},      {"seq", seq},        {"emis_la", "2026-12-01T10:00:00+02:00"},
+              {"canale", canale}, {"minim", "2.0.14"}, {"retrase", Json::array()}};
+    for (const auto& v : versiuni) {
+      const std::string c = Continut(v);
+      const auto it = shaAltfel.find(v);
+      const Json pachet = {{"cale", "rudad-evorizo/" + v + "/setup.exe"},
+                           {"sha256", it == shaAltfel.end() ? Sha(c) : it->second},
+                           {"octeti", c.size()}};
+      m["versiuni"][v] = {{"windows", pachet}, {"mac", pachet}};
+    }
+    return m.dump(2);
+  }
+};
+
+class MediuFals : public Mediu {
+ public:
+  Publicare* pub = nullptr;
+  std::vector<std::string> apeluri;
+  std::string broker, canal;
+  StareAgent agent;
+  std::optional<Eroare> eroareManifest, eroareDescarcare, eroareGarda;
+  std::map<std::string, Eroare> semnaturiRefuzate;  // by path
+  std::vector<std::vector<std::string>> garzi;
+
+  Poate<void> Descarca(const Pachet& p, const std::string& dest) override {
+    apeluri.push_back("Descarca " + p.Cale);
+    if (eroareDescarcare) {
+      suport::ScrieFisierTest(dest, "pe jumatate");
+      return platforma::Esec(*eroareDescarcare);
+    }
+    const std::string v = p.Cale.substr(14, p.Cale.find('/', 14) - 14);
+    suport::ScrieFisierTest(dest, Continut(v));
+    return {};
+  }
+  Poate<ManifestDescarcat> DescarcaManifest() override {
+    apeluri.push_back("DescarcaManifest");
+    if (eroareManifest) return platforma::Esec(*eroareManifest);
+    const std::string doc = pub->document();
+    return ManifestDescarcat{doc, suport::SemnaturaB64(pub->cheie, doc)};
+  }
+  Poate<void> PornesteGarda(const std::string& tinta, const std::string& cale,
+                            const std::string& caleVeche) override {
+    apeluri.push_back("PornesteGarda");
+    garzi.push_back({tinta, cale, caleVeche});
+    if (eroareGarda) return platforma::Esec(*eroareGarda);
+    return {};
+  }
+  std::string Sistem() override { return "windows"; }
+  StareAgent StareAgentului() override {
+    apeluri.push_back("StareAgent");
+    return agent;
+  }
+  std::pair<std::string, std::string> TintaBrokerului() override {
+    apeluri.push_back("TintaBrokerului");
+    return {broker, canal};
+  }
+  Poate<void> VerificaSemnaturaSistemului(const std::string& cale) override {
+    apeluri.push_back("VerificaSemnatura " + platforma::NumeFisier(platforma::DirectorulLui(cale)));
+    const auto it = semnaturiRefuzate.find(cale);
+    if (it != semnaturiRefuzate.end()) return platforma::Esec(it->second);
+    return {};
+  }
+  int numara(const std::string& apel) const {
+    return int(std::count(apeluri.begin(), apeluri.end(), apel));
+  }
+};
+
+// Captures the log lines of one test.
+class JurnalPrins : public platforma::IesireJurnal {
+ public:
+  void scrie(std::string_view linie) override {
+    std::lock_guard l(mu);
+    linii.emplace_back(linie.substr(20));  // without "yyyy/mm/dd hh:mm:ss "
+  }
+  std::mutex mu;
+  std::vector<std::string> linii;
+};
+
+// One data folder, one fake environment, one clock.
+struct Scena {
+  Scena() {
+    m.pub = &pub;
+    cfg.Director = dir.sub("vidovurodore");
+    std::filesystem::create_directories(platforma::CaleDin(cfg.Director));
+    cfg.Chei = {pub.cheie.publica};
+    cfg.VersiuneInstalata = [this] { return instalata; };
+    jurnal = std::make_shared<JurnalPrins>();
+    platforma::SeteazaIesireaJurnalului(jurnal);
+  }
+  ~Scena() { platforma::SeteazaIesireaJurnalului(nullptr); }
+
+  Stare ruleaza(platforma::Durata dupa = 1min) {
+    acum = acum.plus(dupa);
+    m.apeluri.clear();
+    Ciclu(m, cfg, acum);
+    auto s = CitesteStarea(caleStare());
+    EXPECT_TRUE(s);
+    return s.value_or(Stare{});
+  }
+  std::string caleStare() const { return platforma::Alatura(cfg.Director, "stare.json"); }
+  std::string pachet(const std::string& v) const {
+    return platforma::Alatura(cfg.Director, "descarcari/" + v + "/setup.exe");
+  }
+  std::string stareBruta() const { return suport::CitesteFisierTest(caleStare()); }
+
+  suport::DirectorTemporar dir;
+  Publicare pub;
+  MediuFals m;
+  Config cfg;
+  std::string instalata = "2.0.14";
+  Timp acum = Timp::DinUnix(1797325529, 0, 7200);
+  std::shared_ptr<JurnalPrins> jurnal;
+};
+
+class CicluTest : public ::testing::Test, protected Scena {};
+
+// ------------------------------------------------------------------ the road of one target
+
+TEST_F(CicluTest, DrumulUneiTinteDeLaZeroLaReusit) {
+  m.agent = {true, 1, acum, false};
+  Stare s = ruleaza();
+  EXPECT_EQ(m.apeluri,
+            (std::vector<std::string>{
+                "TintaBrokerului", "DescarcaManifest", "Descarca rudad-evorizo/2.0.15/setup.exe",
+                "VerificaSemnatura 2.0.15", "Descarca rudad-evorizo/2.0.14/setup.exe",
+                "VerificaSemnatura 2.0.14", "StareAgent"}));
+  EXPECT_EQ(s.Instalata, "2.0.14");
+  EXPECT_EQ(s.Tinta, "2.0.15");
+  EXPECT_EQ(s.Faza, "asteapta-liber");
+  EXPECT_EQ(s.Motiv, "aștept: o cerere e în curs");
+  EXPECT_EQ(s.SeqMaxim, 12u);
+  EXPECT_EQ(s.AsteaptaDeLa, acum);
+  EXPECT_EQ(s.ManifestLa, acum);
+  EXPECT_EQ(s.La, acum);
+  EXPECT_EQ(suport::CitesteFisierTest(pachet("2.0.15")), Continut("2.0.15"));
+  EXPECT_EQ(suport::CitesteFisierTest(pachet("2.0.14")), Continut("2.0.14"));
+  const Timp primaAsteptare = acum;
+
+  // Busy again a minute later: both packages only verified, the wait keeps its start.
+  s = ruleaza();
+  EXPECT_EQ(m.numara("DescarcaManifest") + m.numara("Descarca rudad-evorizo/2.0.15/setup.exe"), 0);
+  EXPECT_EQ(s.Faza, "asteapta-liber");
+  EXPECT_EQ(s.AsteaptaDeLa, primaAsteptare);
+
+  // Idle: the guard is started with both packages.
+  m.agent = {true, 0, acum.plus(-1h), false};
+  s = ruleaza();
+  EXPECT_EQ(s.Faza, "instaleaza");
+  EXPECT_EQ(s.Motiv, "");
+  ASSERT_EQ(m.garzi.size(), 1u);
+  EXPECT_EQ(m.garzi[0], (std::vector<std::string>{"2.0.15", pachet("2.0.15"), pachet("2.0.14")}));
+  const std::string dupaGarda = stareBruta();
+
+  // The guard's time: nothing at all for 15 minutes.
+  ruleaza(14min + 59s);
+  EXPECT_TRUE(m.apeluri.empty());
+  EXPECT_EQ(stareBruta(), dupaGarda);
+
+  // The guard ends well; the next cycle sees the new version and keeps the result.
+  ASSERT_TRUE(IncheieGarda(caleStare(), "2.0.15", Rezultat{"reusit", ""}, acum.plus(30s)));
+  instalata = "2.0.15";
+  s = ruleaza();
+  EXPECT_EQ(s.Faza, "reusit");
+  EXPECT_EQ(s.Tinta, "2.0.15");
+  EXPECT_EQ(s.Instalata, "2.0.15");
+  EXPECT_EQ(s.Motiv, "");
+  EXPECT_EQ(s.La, acum);
+}
+
+TEST_F(CicluTest, DupaCincisprezeceMinuteFaraRezultatIncearcaDinNou) {
+  m.agent = {};
+  Stare s = ruleaza();
+  ASSERT_EQ(s.Faza, "instaleaza");
+  s = ruleaza(15min);
+  EXPECT_EQ(s.Faza, "instaleaza");
+  EXPECT_EQ(m.garzi.size(), 2u);
+}
+
+TEST_F(CicluTest, PachetulDejaPeDiscNuSeDescarcaDinNou) {
+  suport::ScrieFisierTest(pachet("2.0.15"), Continut("2.0.15"));
+  suport::ScrieFisierTest(pachet("2.0.14"), Continut("2.0.14"));
+  m.agent = {true, 1, acum, false};
+  const Stare s = ruleaza();
+  EXPECT_EQ(m.numara("Descarca rudad-evorizo/2.0.15/setup.exe"), 0);
+  EXPECT_EQ(s.Faza, "asteapta-liber");
+}
+
+TEST_F(CicluTest, VersiuneaInstalataLipsaDinManifestPornesteGardaFaraIntoarcere) {
+  instalata = "2.0.10";
+  const Stare s = ruleaza();
+  EXPECT_EQ(s.Faza, "instaleaza");
+  ASSERT_EQ(m.garzi.size(), 1u);
+  EXPECT_EQ(m.garzi[0][2], "");
+}
+
+TEST_F(CicluTest, PachetulVechiRefuzatNuOpresteInstalarea) {
+  m.semnaturiRefuzate.emplace(pachet("2.0.14"), Eroare("nesemnat"));
+  const Stare s = ruleaza();
+  EXPECT_EQ(s.Faza, "instaleaza");
+  ASSERT_EQ(m.garzi.size(), 1u);
+  EXPECT_EQ(m.garzi[0][2], "");
+  EXPECT_FALSE(platforma::Exista(pachet("2.0.14")));
+}
+
+TEST_F(CicluTest, TintaNouaReiaSecventa) {
+  m.agent = {true, 1, acum, false};
+  Stare s = ruleaza();
+  ASSERT_EQ(s.Tinta, "2.0.15");
+  m.canal = "proba";
+  s = ruleaza();
+  EXPECT_EQ(s.Tinta, "2.0.16");
+  EXPECT_EQ(s.Faza, "asteapta-liber");
+  EXPECT_EQ(s.AsteaptaDeLa, acum);
+  // Each version has its own slot: the older packages stay.
+  EXPECT_TRUE(platforma::Exista(pachet("2.0.15")));
+  EXPECT_TRUE(platforma::Exista(pachet("2.0.16")));
+}
+
+// ------------------------------------------------------------------ outcomes of single cycles
+
+TEST_F(CicluTest, RezultateleUnuiCiclu) {
+  struct Caz {
+    const char* nume;
+    std::function<void(Scena&)> pregateste;
+    const char *faza, *motiv;
+  };
+  const Caz cazuri[] = {
+      {"agent tacut, versiune necunoscuta", [](Scena& t) { t.instalata = ""; }, "",
+       "versiunea instalată nu se poate compara cu manifestul: "},
+      {"la zi", [](Scena& t) { t.instalata = "2.0.15"; }, "", "la zi pe canalul toti"},
+      {"manifest nedescarcat",
+       [](Scena& t) {
+         t.m.eroareManifest = Eroare("http://x/manifest.json: 500 Internal Server Error");
+       },
+       "", "manifestul nu s-a putut descărca: http://x/manifest.json: 500 Internal Server Error"},
+      {"manifest semnat de altcineva",
+       [](Scena& t) { t.cfg.Chei = {suport::GenereazaPereche().publica}; }, "",
+       "semnătura manifestului nu trece cu nicio cheie cunoscută"},
+      {"descarcare esuata", [](Scena& t) { t.m.eroareDescarcare = Eroare("conexiune închisă"); },
+       "descarca", "descărcarea a eșuat: conexiune închisă"},
+      {"amprenta gresita", [](Scena& t) { t.pub.shaAltfel["2.0.15"] = std::string(64, '0'); },
+       "refuzat", "pachet refuzat: amprenta pachetului nu e cea din manifest"},
+      {"semnatura sistemului",
+       [](Scena& t) { t.m.semnaturiRefuzate.emplace(t.pachet("2.0.15"), Eroare("alt editor")); },
+       "refuzat", "pachet refuzat: semnătura sistemului: alt editor"},
+      {"garda nu porneste", [](Scena& t) { t.m.eroareGarda = Eroare("fork: resurse epuizate"); },
+       "blocat", "garda nu a pornit: fork: resurse epuizate"},
+      {"un esec recent",
+       [](Scena& t) {
+         Stare s;
+         s.Instalata = "2.0.14";
+         s.NoteazaEsec("2.0.15", t.acum);
+         ASSERT_TRUE(ScrieStarea(t.caleStare(), s));
+       },
+       "", "un eșec pe 2.0.15 în ultimele 24 de ore"},
+  };
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.nume);
+    Scena t;
+    c.pregateste(t);
+    const Stare s = t.ruleaza();
+    EXPECT_EQ(s.Faza, c.faza);
+    EXPECT_EQ(s.Motiv, c.motiv);
+    if (std::string(c.faza) == "refuzat") {
+      EXPECT_EQ(s.RefuzatLaSeq, 12u);
+      EXPECT_FALSE(platforma::Exista(t.pachet("2.0.15")));
+    }
+    if (std::string(c.faza) == "descarca") {
+      EXPECT_FALSE(platforma::Exista(t.pachet("2.0.15")));
+      EXPECT_FALSE(platforma::Exista(t.pachet("2.0.15") + ".partial"));
+    }
+  }
+}
+
+TEST_F(CicluTest, GardaCareNuPornesteEIncercataLaCiclulUrmator) {
+  m.eroareGarda = Eroare("nu");
+  ASSERT_EQ(ruleaza().Faza, "blocat");
+  m.eroareGarda.reset();
+  EXPECT_EQ(ruleaza().Faza, "instaleaza");
+  EXPECT_EQ(m.garzi.size(), 2u);
+}
+
+// ------------------------------------------------------------------ refusal hold, manifest timing
+
+TEST_F(CicluTest, RefuzulTineSubAcelasiSeqSiCedeazaSubAltul) {
+  pub.shaAltfel["2.0.15"] = std::string(64, '0');
+  ASSERT_EQ(ruleaza().Faza, "refuzat");
+  const std::string refuzata = stareBruta();
+
+  // Same target, same seq: nothing is written or fetched.
+  instalata = "2.0.14";
+  ruleaza(10min);
+  EXPECT_EQ(stareBruta(), refuzata);
+  EXPECT_EQ(m.apeluri, (std::vector<std::string>{"TintaBrokerului"}));
+
+  // Six hours on, the manifest is fetched every cycle because the hold saves nothing.
+  ruleaza(6h);
+  EXPECT_EQ(m.numara("DescarcaManifest"), 1);
+  ruleaza(1min);
+  EXPECT_EQ(m.numara("DescarcaManifest"), 1);
+  EXPECT_EQ(stareBruta(), refuzata);
+
+  // A manifest with another seq releases the target.
+  pub.seq = 13;
+  pub.shaAltfel.clear();
+  const Stare s = ruleaza(1min);
+  EXPECT_EQ(m.numara("Descarca rudad-evorizo/2.0.15/setup.exe"), 1);
+  EXPECT_EQ(s.Faza, "instaleaza");
+  EXPECT_EQ(s.SeqMaxim, 13u);
+}
+
+TEST_F(CicluTest, ManifestulSeCereLaSaseOreIarIntreTimpCopiaSeVerifica) {
+  m.agent = {true, 1, acum, false};
+  ruleaza();
+  ASSERT_EQ(m.numara("DescarcaManifest"), 1);
+  ruleaza(6h - 1ns);
+  EXPECT_EQ(m.numara("DescarcaManifest"), 0);
+  ruleaza(1ns);
+  EXPECT_EQ(m.numara("DescarcaManifest"), 1);
+
+  // A damaged stored copy is replaced by a download.
+  suport::ScrieFisierTest(platforma::Alatura(cfg.Director, "manifest.json"), "{}");
+  ruleaza(1min);
+  EXPECT_EQ(m.numara("DescarcaManifest"), 1);
+  EXPECT_EQ(suport::CitesteFisierTest(platforma::Alatura(cfg.Director, "manifest.json")),
+            pub.document());
+}
+
+TEST_F(CicluTest, ManifestMaiVechiRefuzat) {
+  pub.seq = 20;
+  ruleaza();
+  pub.seq = 19;
+  const Stare s = ruleaza(6h);
+  EXPECT_EQ(s.Motiv, "manifest vechi: seq 19, am văzut deja 20");
+  EXPECT_EQ(s.SeqMaxim, 20u);
+}
+
+TEST_F(CicluTest, BrokerulCereOVersiuneLipsa) {
+  instalata = "2.0.15";
+  ruleaza();
+  m.broker = "2.0.17";
+  Stare s = ruleaza();
+  EXPECT_EQ(m.numara("DescarcaManifest"), 1);
+  EXPECT_EQ(s.TintaLipsa, "2.0.17");
+  EXPECT_EQ(
+      s.Motiv,
+      "brokerul cere 2.0.17, dar manifestul primit (seq 12) nu o are încă; îl cer din nou în 5 "
+      "minute");
+  ruleaza(4min);
+  EXPECT_EQ(m.numara("DescarcaManifest"), 0);
+  // Published meanwhile: fetched again at five minutes and chosen.
+  pub.seq = 13;
+  pub.versiuni.push_back("2.0.17");
+  pub.canale["proba"] = "2.0.17";
+  s = ruleaza(1min);
+  EXPECT_EQ(m.numara("DescarcaManifest"), 1);
+  EXPECT_EQ(s.Tinta, "2.0.17");
+  EXPECT_EQ(s.TintaCeruta, "2.0.17");
+  EXPECT_EQ(s.TintaLipsa, "");
+}
+
+TEST_F(CicluTest, CerereaBrokeruluiDejaInManifestNuIlCereDinNou) {
+  m.agent = {true, 1, acum, false};
+  m.broker = "2.0.16";
+  Stare s = ruleaza();
+  ASSERT_EQ(s.TintaCeruta, "2.0.16");
+  EXPECT_EQ(s.Tinta, "2.0.16");
+  ruleaza();
+  EXPECT_EQ(m.numara("DescarcaManifest"), 0);
+}
+
+// ------------------------------------------------------------------ the state file itself
+
+TEST_F(CicluTest, StareaStricataOpresteCiclulFaraAAtingeFisierul) {
+  suport::ScrieFisierTest(caleStare(), "{nu e json");
+  acum = acum.plus(1min);
+  Ciclu(m, cfg, acum);
+  EXPECT_TRUE(m.apeluri.empty());
+  EXPECT_EQ(stareBruta(), "{nu e json");
+  ASSERT_EQ(jurnal->linii.size(), 1u);
+  EXPECT_TRUE(jurnal->linii[0].starts_with("[actualizare] stare.json nu se poate citi: "))
+      << jurnal->linii[0];
+}
+
+TEST_F(CicluTest, ScriereaEsuataSeJurnalizeazaSiStareaVecheRamane) {
+  instalata = "2.0.15";
+  ruleaza();
+  const std::string inainte = stareBruta();
+  std::filesystem::create_directories(platforma::CaleDin(caleStare() + ".nou"));
+  acum = acum.plus(1min);
+  Ciclu(m, cfg, acum);
+  EXPECT_EQ(stareBruta(), inainte);
+  ASSERT_FALSE(jurnal->linii.empty());
+  EXPECT_TRUE(jurnal->linii.back().starts_with("[actualizare] starea nu s-a putut scrie: "));
+}
+
+TEST(CalePachet, RamaneInDescarcari) {
+  const std::string d = platforma::TextCale(platforma::fs::temp_directory_path() / "v");
+  EXPECT_EQ(calePachet(d, "2.0.16", {"rudad-evorizo/2.0.16/sub/x.exe", "", 1}),
+            platforma::Alatura(d, "descarcari/2.0.16/x.exe"));
+  for (const char* rau : {"rudad-evorizo/2.0.16/", "rudad-evorizo/2.0.16/..",
+                          "rudad-evorizo/2.0.16/a\\b", "rudad-evorizo/2.0.16/c:x"}) {
+    EXPECT_EQ(calePachet(d, "2.0.16", {rau, "", 1}), "") << rau;
+  }
+  EXPECT_EQ(calePachet(d, "../2", {"rudad-evorizo/2/x.exe", "", 1}), "");
+}
+
+}  // namespace
+}  // namespace actualizare
