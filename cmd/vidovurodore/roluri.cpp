@@ -1,0 +1,17 @@
+// The guard and window roles until their hosts are built: they say so instead of pretending.
+#include "cmd/vidovurodore/roluri.h"
+
+#include "platforma/jurnal.h"
+
+namespace vidovurodore {
+
+void ruleazaGarda(const std::string&, const std::string& tinta, const std::string&,
+                  const std::string&) {
+  platforma::Jurnal("[garda] rolul gărzii nu e încă construit; " + tinta + " nu se instalează");
+}
+
+void ruleazaFereastra(const std::string&) {
+  platforma::Jurnal("[actualizare] fereastra de progres nu e încă construită");
+}
+
+}  // namespace vidovurodore
