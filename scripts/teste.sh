@@ -19,12 +19,14 @@ cmake --build --preset windows
 echo "== windows: tests under Wine"
 export WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml="
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-  wineboot --init >/dev/null 2>&1 || true
-fi
 # One wineserver for the whole run: it would otherwise exit seconds after each test.
+mkdir -p "$WINEPREFIX"
+wineserver -k 2>/dev/null || true
 wineserver -p
 trap 'wineserver -k || true' EXIT
+if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+  wineboot --init >/dev/null 2>&1 </dev/null || true
+fi
 # Start Wine's own services now, with no pipe of ctest's to inherit: a service that
 # held a test's output pipe open would keep ctest waiting for ever.
 wine cmd /c exit >/dev/null 2>&1 </dev/null
