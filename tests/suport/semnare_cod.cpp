@@ -89,10 +89,29 @@ AutoritateTest::AutoritateTest(std::string director, const std::string& nume)
       certificat_(In(director_, "autoritate.pem")),
       cheieSemnatari_(In(director_, "semnatari.key")) {
   fs::create_directories(Cale(director_));
-  // RSA: what every Authenticode verifier reads, Wine's included.
-  Ruleaza({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", G(cheie_), "-out",
-           G(certificat_), "-days", "2", "-utf8", "-subj", "/CN=" + Valoare(nume), "-addext",
-           "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+  // The authority's key is EC, quick to make; the signers' key is RSA, which every Authenticode
+  // verifier reads, Wine's included.
+  Ruleaza({"openssl",
+           "req",
+           "-x509",
+           "-newkey",
+           "ec",
+           "-pkeyopt",
+           "ec_paramgen_curve:P-256",
+           "-nodes",
+           "-keyout",
+           G(cheie_),
+           "-out",
+           G(certificat_),
+           "-days",
+           "2",
+           "-utf8",
+           "-subj",
+           "/CN=" + Valoare(nume),
+           "-addext",
+           "basicConstraints=critical,CA:TRUE",
+           "-addext",
+           "keyUsage=critical,keyCertSign,cRLSign"},
           director_);
   Ruleaza({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out",
            G(cheieSemnatari_)},
