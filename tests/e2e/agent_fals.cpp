@@ -119,7 +119,8 @@ class Agent {
       if (Boolean(defect, "corp_mare", false)) j["umplutura"] = std::string(70000, 'u');
       r.set_content(j.dump(), "application/json");
     }
-    Scrie("GET " + q.path + " " + std::to_string(r.status));
+    // A status left unset becomes 200 only after the handler.
+    Scrie("GET " + q.path + " " + std::to_string(r.status == -1 ? 200 : r.status));
   }
 
   // A slow answer that still lets the agent stop at once.
