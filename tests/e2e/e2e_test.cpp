@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "actualizare/liber.h"
@@ -136,6 +137,7 @@ TEST_F(AgentulFals, SeOpresteLaSigtermDacaNuIgnora) {
   ASSERT_TRUE(AgentFals::Instaleaza(program, "2.0.15", R"({"ignora_oprirea": true})"));
   auto agent = AgentFals::Porneste(program, port);
   ASSERT_TRUE(agent) << agent.error().text();
+  EXPECT_TRUE(AsteaptaPortul(port, 1s));
 
   agent->proces().cereOprirea();
   ASSERT_TRUE(AsteaptaPanaCand(
@@ -147,7 +149,7 @@ TEST_F(AgentulFals, SeOpresteLaSigtermDacaNuIgnora) {
   ASSERT_TRUE(AgentFals::SchimbaRaspunsul(program, "{}"));
   agent->proces().cereOprirea();
   EXPECT_EQ(agent->proces().asteapta(10s), 0);
-  EXPECT_EQ(Get(port, "/api/health", 500ms).stare, -1);
+  EXPECT_FALSE(AsteaptaPortul(port, 100ms));
 }
 
 TEST_F(AgentulFals, OCopieFaraPortIlPreiaCandSeElibereaza) {
@@ -187,6 +189,29 @@ TEST(Harness, PornesteCaAltUtilizator) {
   auto agent = AgentFals::Porneste(program, port, true, 65534);
   ASSERT_TRUE(agent) << agent.error().text();
   EXPECT_EQ(JsonDin(Get(port, "/api/health"))["sesiune"], "65534");
+}
+
+TEST(Harness, InstalatorulSchimbaVersiuneaAgentului) {
+  suport::DirectorTemporar d;
+  const std::string program = d.sub("Tolvane Zaruvid's");
+  ASSERT_TRUE(AgentFals::Instaleaza(program, "2.0.15"));
+  const std::string instalator = d.sub("setup.exe");
+  ScrieFisierTest(instalator, TextulInstalatorului(program, "2.0.16", 3));
+  std::filesystem::permissions(instalator, std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  OptiuniProces o;
+  o.exe = instalator;
+  o.args = {"/S", "/ACTUALIZARE"};
+  auto r = Ruleaza(o, 10s);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->cod, 3) << r->erori;
+  EXPECT_EQ(CitesteFisierTest(platforma::Alatura(program, "instalari.txt")),
+            "2.0.16 /S /ACTUALIZARE\n");
+  o.exe = platforma::Alatura(program, "nubrisk-tray.exe");
+  o.args = {"--versiune"};
+  r = Ruleaza(o, 10s);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->iesire, "2.0.16\n");
 }
 
 class ServerulDeActualizari : public ::testing::Test {

@@ -54,6 +54,19 @@ Poate<void> AsteaptaSemnul(Proces& p, const std::string& fisier, std::string_vie
               CitesteSauGol(fisier));
 }
 
+// A text in single quotes for the POSIX shell.
+std::string CitatShell(std::string_view text) {
+  std::string r = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      r += "'\\''";
+    } else {
+      r += c;
+    }
+  }
+  return r + "'";
+}
+
 }  // namespace
 
 std::string DirectorulBuildului() {
@@ -168,6 +181,23 @@ Poate<std::string> PublicaManifest(const std::string& folder, const ManifestDeTe
   }
   if (auto r = PublicaManifestBrut(folder, *text, m.cheie); !r) return Esec(r.error());
   return text;
+}
+
+std::string TextulInstalatorului(const std::string& folderProgram, std::string_view versiune,
+                                 int cod) {
+  const std::string v = CitatShell(versiune);
+  return "#!/bin/sh\n"
+         "cd " +
+         CitatShell(folderProgram) +
+         " || exit 97\n"
+         "printf '%s\\n' " +
+         v +
+         " > versiune.txt || exit 98\n"
+         "printf '%s\\n' " +
+         CitatShell(std::string(versiune) + " ") +
+         "\"$*\" >> instalari.txt\n"
+         "exit " +
+         std::to_string(cod) + "\n";
 }
 
 Poate<ServerActualizari> ServerActualizari::Porneste(std::string folder, int port) {

@@ -122,6 +122,12 @@ struct ManifestDeTest {
 [[nodiscard]] Poate<void> PublicaManifestBrut(const std::string& folder, std::string_view octeti,
                                               int cheie = 1);
 
+// A POSIX shell installer for the fake agent in `folderProgram`: it writes `versiune`
+// into "versiune.txt", appends "<versiune> <its arguments>" to "instalari.txt" there,
+// and exits with `cod`. Ends with "exit", so a signature block appended later is inert.
+std::string TextulInstalatorului(const std::string& folderProgram, std::string_view versiune,
+                                 int cod);
+
 // The fake update server serving a folder; stopped when the object goes.
 class ServerActualizari {
  public:
