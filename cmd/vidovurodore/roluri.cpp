@@ -5,11 +5,6 @@
 
 namespace vidovurodore {
 
-void ruleazaGarda(const std::string&, const std::string& tinta, const std::string&,
-                  const std::string&) {
-  platforma::Jurnal("[garda] rolul gărzii nu e încă construit; " + tinta + " nu se instalează");
-}
-
 void ruleazaFereastra(const std::string&) {
   platforma::Jurnal("[actualizare] fereastra de progres nu e încă construită");
 }
