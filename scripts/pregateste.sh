@@ -60,4 +60,35 @@ if [[ ! -f "$sodiu/lib/libsodium.a" ]]; then
   rm -rf "$sodiu"
   mv "$sodiu.tmp" "$sodiu"
 fi
+# cpp-httplib for the Windows build's test servers: Debian's binary package splits it
+# into a declarations-only header and a Linux library, so take the single header from
+# its source package (with Debian's patches) once, into an ignored folder.
+httplib="$PWD/.deps/cpp-httplib"
+if [[ ! -f "$httplib/httplib.h" ]]; then
+  echo "[pregateste] taking cpp-httplib's single header from Debian's source package (once)"
+  lucru_h=$(mktemp -d)
+  trap 'rm -rf "$lucru_h"' EXIT
+  mkdir -p "$lucru_h/apt/sources.list.d" "$lucru_h/apt/lists/partial" "$lucru_h/cache/archives/partial"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [[ -f "$f" ]] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$lucru_h/apt/sources.list.d/$(basename "$f")"
+  done
+  if [[ -f /etc/apt/sources.list ]]; then
+    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$lucru_h/apt/sources.list" || true
+  fi
+  touch "$lucru_h/apt/sources.list"
+  aptopt_h=(-o "Dir::Etc::sourcelist=$lucru_h/apt/sources.list"
+    -o "Dir::Etc::sourceparts=$lucru_h/apt/sources.list.d"
+    -o "Dir::State::lists=$lucru_h/apt/lists"
+    -o "Dir::Cache::archives=$lucru_h/cache/archives"
+    -o "Dir::Cache::pkgcache=$lucru_h/cache/pkgcache.bin"
+    -o "Dir::Cache::srcpkgcache=$lucru_h/cache/srcpkgcache.bin")
+  apt-get "${aptopt_h[@]}" update -qq
+  (cd "$lucru_h" && apt-get "${aptopt_h[@]}" source --download-only -qq cpp-httplib)
+  # dpkg-source unpacks the original tree and applies the package's patches.
+  (cd "$lucru_h" && dpkg-source -q -x cpp-httplib_*.dsc sursa >/dev/null 2>&1)
+  mkdir -p "$httplib.tmp"
+  cp "$lucru_h/sursa/httplib.h" "$lucru_h/sursa/LICENSE" "$httplib.tmp/"
+  rm -rf "$httplib"
+  mv "$httplib.tmp" "$httplib"
+fi
 echo "[pregateste] gata"

@@ -1,0 +1,44 @@
+// A file being written.
+#include "platforma/fisier_scriere.h"
+
+#include <cerrno>
+#include <system_error>
+
+namespace platforma {
+
+namespace {
+
+std::error_code Errno() {
+  return std::error_code(errno, std::generic_category());
+}
+
+}  // namespace
+
+Poate<FisierScriere> FisierScriere::Creeaza(const std::string& cale, fs::perms mod) {
+  std::FILE* f = detaliu::Deschide(cale, "wb");
+  if (f == nullptr) return Esec(EroareFisier("open", cale, Errno()));
+  std::error_code ec;
+  fs::permissions(CaleDin(cale), mod, fs::perm_options::replace, ec);  // only where honoured
+  return FisierScriere(std::unique_ptr<std::FILE, Inchide>(f), cale);
+}
+
+Poate<void> FisierScriere::scrie(std::string_view bucata) {
+  if (!f_) return Esec("write " + cale_ + ": fișierul e deja închis");
+  if (std::fwrite(bucata.data(), 1, bucata.size(), f_.get()) != bucata.size()) {
+    return Esec(EroareFisier("write", cale_, Errno()));
+  }
+  return {};
+}
+
+Poate<void> FisierScriere::inchide() {
+  if (!f_) return Esec("close " + cale_ + ": fișierul e deja închis");
+  std::FILE* f = f_.release();
+  const bool golit = std::fflush(f) == 0;
+  const std::error_code ecGolire = Errno();
+  if (std::fclose(f) != 0 || !golit) {
+    return Esec(EroareFisier("close", cale_, golit ? Errno() : ecGolire));
+  }
+  return {};
+}
+
+}  // namespace platforma

@@ -1,0 +1,261 @@
+// The HTTP client against a real loopback server: status and text, caps, time limit, broken bodies,
+// files.
+#include "platforma/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/suport/director_temporar.h"
+#include "tests/suport/server_http.h"
+
+namespace platforma {
+namespace {
+
+using namespace std::chrono_literals;
+using Ceas = std::chrono::steady_clock;
+
+constexpr auto kModFisier = fs::perms::owner_read | fs::perms::owner_write;
+
+class ClientHttpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& r = srv.rute();
+    r.Get("/salut", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("bună ziua", "text/plain");
+    });
+    r.Get("/lipsa", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("nu e", "text/plain");
+    });
+    r.Get("/eroare", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+    r.Get("/gol", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("", "application/octet-stream");
+    });
+    r.Get("/muta",
+          [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/salut"); });
+    r.Get(R"(/octeti/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(Corp(std::stoul(req.matches[1])), "application/octet-stream");
+    });
+    // Headers at once, then a body that comes in pieces until it is complete.
+    r.Get(R"(/bucati/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t n = std::stoul(req.matches[1]);
+      res.set_chunked_content_provider(
+          "application/octet-stream", [n](std::size_t dat, httplib::DataSink& sink) {
+            const std::size_t bucata = std::min<std::size_t>(7000, n - dat);
+            const std::string felie = Corp(bucata, dat);
+            if (!sink.write(felie.data(), felie.size())) return false;
+            if (dat + bucata == n) sink.done();
+            return true;
+          });
+    });
+    // No answer until the server stops.
+    r.Get("/blocat", [this](const httplib::Request&, httplib::Response& res) {
+      srv.asteapta(30s);
+      res.set_content("prea târziu", "text/plain");
+    });
+    // Headers at once, then one byte every 50 ms for ever: every read is quick, the whole is not.
+    r.Get("/picura", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [this](std::size_t, httplib::DataSink& sink) {
+                                         if (!srv.asteapta(50ms)) return false;
+                                         return sink.write("x", 1);
+                                       });
+    });
+    // Headers and three bytes at once, then nothing until the server stops.
+    r.Get("/oprit", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream",
+                                       [this](std::size_t dat, httplib::DataSink& sink) {
+                                         if (dat == 0) return sink.write("abc", 3);
+                                         srv.asteapta(30s);
+                                         return false;
+                                       });
+    });
+    // Announces 1000 bytes, sends 400, and closes the connection. (A chunked body cut
+    // short is not used: WinHTTP under Wine reports it as complete. The callers' own
+    // checks, size and SHA-256, the signature, the JSON, catch a short body anyway.)
+    r.Get("/rupt", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(1000, "application/octet-stream",
+                               [](std::size_t dat, std::size_t, httplib::DataSink& sink) {
+                                 if (dat >= 400) return false;
+                                 sink.write(std::string(400, 'r').data(), 400);
+                                 return true;
+                               });
+    });
+    srv.porneste();
+  }
+
+  // `n` bytes of a body that shows where each byte sits, from position `de`.
+  static std::string Corp(std::size_t n, std::size_t de = 0) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (de + i) % 26);
+    return s;
+  }
+
+  std::string Url(const std::string& cale) const { return srv.adresa() + cale; }
+
+  suport::ServerHttp srv;
+  suport::DirectorTemporar dir;
+};
+
+TEST_F(ClientHttpTest, StareSiText) {
+  struct Caz {
+    const char* cale;
+    int cod;
+    const char* stare;
+    const char* corp;
+  };
+  const Caz cazuri[] = {
+      {"/salut", 200, "200 OK", "bună ziua"},
+      {"/lipsa", 404, "404 Not Found", "nu e"},
+      {"/eroare", 500, "500 Internal Server Error", ""},
+      {"/gol", 200, "200 OK", ""},
+      {"/muta", 200, "200 OK", "bună ziua"},  // the redirect is followed
+  };
+  const ClientHttp client(5s);
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.cale);
+    auto r = client.Get(Url(c.cale), 1024);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->cod, c.cod);
+    EXPECT_EQ(r->stare, c.stare);
+    EXPECT_EQ(r->corp, c.corp);
+    EXPECT_EQ(r->octeti, r->corp.size());
+  }
+  EXPECT_EQ(srv.cereri(),
+            (std::vector<std::string>{"/salut", "/lipsa", "/eroare", "/gol", "/muta", "/salut"}));
+}
+
+TEST_F(ClientHttpTest, StandardTextWhenTheServerGivesNone) {
+  EXPECT_EQ(detaliu::TextStare(404, ""), "404 Not Found");
+  EXPECT_EQ(detaliu::TextStare(404, " Lipsă \r\n"), "404 Lipsă");
+  EXPECT_EQ(detaliu::TextStare(599, ""), "599");
+}
+
+// Reading stops at cap + 1 bytes: a body of exactly the cap comes whole, anything longer
+// comes as cap + 1 bytes, which the caller's rule (more than the cap) refuses.
+TEST_F(ClientHttpTest, PlafonInMemorie) {
+  constexpr std::size_t plafon = 100000;
+  struct Caz {
+    std::string cale;
+    std::size_t primit;
+  };
+  const Caz cazuri[] = {
+      {"/octeti/100000", plafon}, {"/octeti/100001", plafon + 1}, {"/octeti/3000000", plafon + 1},
+      {"/bucati/100000", plafon}, {"/bucati/100001", plafon + 1}, {"/bucati/3000000", plafon + 1},
+      {"/octeti/0", 0},
+  };
+  const ClientHttp client(10s);
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.cale);
+    auto r = client.Get(Url(c.cale), plafon);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->cod, 200);
+    EXPECT_EQ(r->corp.size(), c.primit);
+    EXPECT_EQ(r->corp, Corp(c.primit));
+  }
+}
+
+TEST_F(ClientHttpTest, LimitaDeTimpCuprindeTotul) {
+  const ClientHttp client(400ms);
+  for (const char* cale : {"/blocat", "/oprit", "/picura"}) {
+    SCOPED_TRACE(cale);
+    const auto start = Ceas::now();
+    auto r = client.Get(Url(cale), 1 << 20);
+    const auto durata = Ceas::now() - start;
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().fel(), Fel::TimpExpirat) << r.error().text();
+    EXPECT_EQ(r.error().text().rfind("GET " + Url(cale) + ": ", 0), 0u) << r.error().text();
+    EXPECT_GE(durata, 350ms);
+    EXPECT_LT(durata, 3s);
+
+    const std::string dest = dir.sub("blocat");
+    const auto startFisier = Ceas::now();
+    auto f = client.GetInFisier(Url(cale), dest, kModFisier, 1 << 20);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().fel(), Fel::TimpExpirat) << f.error().text();
+    EXPECT_LT(Ceas::now() - startFisier, 3s);
+  }
+}
+
+TEST_F(ClientHttpTest, LegaturaInchisaInMijloculCorpului) {
+  const ClientHttp client(5s);
+  auto r = client.Get(Url("/rupt"), 1 << 20);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().fel(), Fel::TimpExpirat);
+  EXPECT_EQ(r.error().text().rfind("GET " + Url("/rupt") + ": ", 0), 0u) << r.error().text();
+
+  // What was written before the break stays; the caller decides what to do with it.
+  const std::string dest = dir.sub("rupt");
+  auto f = client.GetInFisier(Url("/rupt"), dest, kModFisier, 1 << 20);
+  ASSERT_FALSE(f);
+  EXPECT_NE(f.error().fel(), Fel::TimpExpirat);
+  EXPECT_LE(suport::CitesteFisierTest(dest).size(), 400u);
+}
+
+TEST_F(ClientHttpTest, ServerAbsent) {
+  int port = 0;
+  {
+    suport::ServerHttp oprit;
+    oprit.porneste();
+    port = oprit.port();
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/salut";
+  auto r = ClientHttp(5s).Get(url, 10);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().fel(), Fel::TimpExpirat);
+  EXPECT_EQ(r.error().text().rfind("GET " + url + ": ", 0), 0u) << r.error().text();
+}
+
+TEST_F(ClientHttpTest, InFisier) {
+  struct Caz {
+    std::string cale;
+    std::uint64_t plafon;
+    int cod;
+    bool fisier;        // whether the file exists afterwards
+    std::size_t scris;  // its size
+  };
+  const Caz cazuri[] = {
+      {"/octeti/300000", 1 << 20, 200, true, 300000},
+      {"/bucati/300000", 1 << 20, 200, true, 300000},
+      {"/octeti/300000", 300000, 200, true, 300000},
+      {"/octeti/300000", 1000, 200, true, 1000},  // cut at the cap, no error
+      {"/bucati/300000", 299999, 200, true, 299999},
+      {"/gol", 1000, 200, true, 0},
+      {"/lipsa", 1000, 404, false, 0},  // the file is not touched
+      {"/eroare", 1000, 500, false, 0},
+  };
+  const ClientHttp client(10s);
+  int i = 0;
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.cale + " " + std::to_string(c.plafon));
+    const std::string dest = dir.sub("f" + std::to_string(i++));
+    auto r = client.GetInFisier(Url(c.cale), dest, kModFisier, c.plafon);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->cod, c.cod);
+    EXPECT_TRUE(r->corp.empty());
+    ASSERT_EQ(Exista(dest), c.fisier);
+    if (c.fisier) {
+      EXPECT_EQ(r->octeti, c.scris);
+      EXPECT_EQ(suport::CitesteFisierTest(dest), Corp(c.scris));
+    }
+  }
+}
+
+TEST_F(ClientHttpTest, InFisierGolesteCeEraAcolo) {
+  const std::string dest = dir.sub("pachet");
+  suport::ScrieFisierTest(dest, std::string(500000, 'z'));
+  auto r = ClientHttp(5s).GetInFisier(Url("/octeti/10"), dest, kModFisier, 100);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(suport::CitesteFisierTest(dest), Corp(10));
+}
+
+TEST_F(ClientHttpTest, InFisierCeNuSePoateCrea) {
+  const std::string dest = dir.sub("nu/exista/pachet");
+  auto r = ClientHttp(5s).GetInFisier(Url("/octeti/10"), dest, kModFisier, 100);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().text().find(dest), std::string::npos) << r.error().text();
+}
+
+}  // namespace
+}  // namespace platforma

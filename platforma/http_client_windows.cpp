@@ -1,0 +1,281 @@
+// HTTP GET with WinHTTP, synchronous. WinHTTP has no whole-request limit, so before every
+// blocking call the time left is set as every one of its timeouts and checked again.
+// A body cut short is seen when the server announced its length; a chunked body whose
+// connection closes before the last chunk is reported as complete by WinHTTP under Wine,
+// and the callers' own checks (size and SHA-256, signature, JSON) are what catch it.
+#include <windows.h>
+// winhttp.h needs the types that windows.h declares, so it comes second.
+#include <winhttp.h>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platforma/fisier_scriere.h"
+#include "platforma/http_client.h"
+#include "platforma/text_windows.h"
+
+namespace platforma {
+
+namespace {
+
+struct InchidereHinternet {
+  using pointer = HINTERNET;
+  void operator()(HINTERNET h) const { WinHttpCloseHandle(h); }
+};
+using Hinternet = std::unique_ptr<void, InchidereHinternet>;
+
+using Ceas = std::chrono::steady_clock;
+
+// The deadline of one request.
+class Termen {
+ public:
+  explicit Termen(Durata limita) : sfarsit_(Ceas::now() + limita) {}
+
+  bool trecut() const { return Ceas::now() >= sfarsit_; }
+
+  // Sets the time left as every timeout of `h`, so that the next blocking call cannot
+  // outlive the deadline. Under Wine WinHttpSetTimeouts does not bound the wait for
+  // the response headers, hence also WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT. False
+  // when no time is left.
+  bool limiteaza(HINTERNET h) const {
+    const auto ramas =
+        std::chrono::duration_cast<std::chrono::milliseconds>(sfarsit_ - Ceas::now()).count();
+    if (ramas <= 0) return false;
+    const int ms = static_cast<int>(std::min<long long>(ramas, INT_MAX));
+    WinHttpSetTimeouts(h, ms, ms, ms, ms);
+    DWORD d = static_cast<DWORD>(ms);
+    WinHttpSetOption(h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &d, sizeof d);
+    return true;
+  }
+
+ private:
+  Ceas::time_point sfarsit_;
+};
+
+std::string DescriereEroare(DWORD cod) {
+  switch (cod) {
+    case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT:
+      return "timpul a expirat";
+    case ERROR_WINHTTP_INVALID_URL:
+      return "adresă invalidă";
+    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+      return "schemă de adresă necunoscută";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return "numele serverului nu s-a putut afla";
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return "legătura cu serverul nu s-a putut face";
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return "legătura cu serverul s-a întrerupt";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return "răspuns de neînțeles de la server";
+    case ERROR_WINHTTP_REDIRECT_FAILED:
+      return "redirecționarea a eșuat";
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      return "canalul securizat nu s-a putut stabili";
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+      return "certificatul serverului nu e pentru acest nume";
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+      return "certificatul serverului nu e valabil acum";
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+      return "certificatul serverului nu vine de la o autoritate de încredere";
+    default:
+      break;
+  }
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                                     FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 GetModuleHandleW(L"winhttp.dll"), cod, 0,
+                                 reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string r;
+  if (n > 0 && text != nullptr) {
+    r = Ingust(std::wstring_view(text, n));
+    while (!r.empty() &&
+           (r.back() == '\n' || r.back() == '\r' || r.back() == ' ' || r.back() == '.')) {
+      r.pop_back();
+    }
+  }
+  if (text != nullptr) LocalFree(text);
+  return r.empty() ? "eroare WinHTTP" : r;
+}
+
+// The error for the failed WinHTTP call whose GetLastError is `cod`.
+Eroare EroareWinHttp(const std::string& adresa, Durata limita, const Termen& termen, DWORD cod) {
+  if (cod == ERROR_WINHTTP_TIMEOUT || cod == WSAETIMEDOUT || termen.trecut()) {
+    return detaliu::EroareTimp(adresa, limita);
+  }
+  return Eroare(detaliu::PrefixEroare(adresa) + DescriereEroare(cod) + " (cod " +
+                std::to_string(cod) + ")");
+}
+
+// A header of the answer as text; empty when absent.
+std::wstring Antet(HINTERNET cerere, DWORD care) {
+  DWORD n = 0;
+  WinHttpQueryHeaders(cerere, care, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &n,
+                      WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || n == 0) return {};
+  std::wstring s(n / sizeof(wchar_t), L'\0');
+  if (!WinHttpQueryHeaders(cerere, care, WINHTTP_HEADER_NAME_BY_INDEX, s.data(), &n,
+                           WINHTTP_NO_HEADER_INDEX)) {
+    return {};
+  }
+  s.resize(n / sizeof(wchar_t));
+  return s;
+}
+
+// A request whose status line and headers are in; the body is read with `citeste`.
+class Cerere {
+ public:
+  static Poate<Cerere> Trimite(const std::string& adresa, Durata limita);
+
+  const RaspunsHttp& raspuns() const { return raspuns_; }
+
+  // Hands the body to `ia` in pieces, at most `plafon` bytes in all; stops reading there.
+  template <class Ia>
+  Poate<std::uint64_t> citeste(std::uint64_t plafon, Ia&& ia);
+
+ private:
+  Cerere(std::string adresa, Durata limita)
+      : adresa_(std::move(adresa)), limita_(limita), termen_(limita) {}
+  Eroare eroare(DWORD cod) const { return EroareWinHttp(adresa_, limita_, termen_, cod); }
+
+  std::string adresa_;
+  Durata limita_;
+  Termen termen_;
+  // Released in reverse order: request, connection, session.
+  Hinternet sesiune_, conexiune_, cerere_;
+  RaspunsHttp raspuns_;
+  std::optional<std::uint64_t> lungime_;  // Content-Length, when the server gave one
+};
+
+Poate<Cerere> Cerere::Trimite(const std::string& adresa, Durata limita) {
+  Cerere c(adresa, limita);
+  const std::wstring url = Lat(adresa);
+  URL_COMPONENTS parti{};
+  parti.dwStructSize = sizeof parti;
+  parti.dwSchemeLength = parti.dwHostNameLength = parti.dwUrlPathLength = parti.dwExtraInfoLength =
+      static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parti)) {
+    return Esec(c.eroare(GetLastError()));
+  }
+  if (parti.nScheme != INTERNET_SCHEME_HTTP && parti.nScheme != INTERNET_SCHEME_HTTPS) {
+    return Esec(detaliu::PrefixEroare(adresa) + "doar http și https sunt folosite");
+  }
+  const std::wstring gazda(parti.lpszHostName, parti.dwHostNameLength);
+  std::wstring cale(parti.lpszUrlPath, parti.dwUrlPathLength);
+  cale.append(parti.lpszExtraInfo, parti.dwExtraInfoLength);
+  if (cale.empty()) cale = L"/";
+
+  c.sesiune_.reset(WinHttpOpen(L"vidovurodore", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!c.sesiune_) return Esec(c.eroare(GetLastError()));
+  c.conexiune_.reset(WinHttpConnect(c.sesiune_.get(), gazda.c_str(), parti.nPort, 0));
+  if (!c.conexiune_) return Esec(c.eroare(GetLastError()));
+  c.cerere_.reset(
+      WinHttpOpenRequest(c.conexiune_.get(), L"GET", cale.c_str(), nullptr, WINHTTP_NO_REFERER,
+                         WINHTTP_DEFAULT_ACCEPT_TYPES,
+                         parti.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
+  if (!c.cerere_) return Esec(c.eroare(GetLastError()));
+  HINTERNET h = c.cerere_.get();
+
+  if (!c.termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa, limita));
+  if (!WinHttpSendRequest(h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+    return Esec(c.eroare(GetLastError()));
+  }
+  if (!c.termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa, limita));
+  if (!WinHttpReceiveResponse(h, nullptr)) return Esec(c.eroare(GetLastError()));
+
+  DWORD cod = 0;
+  DWORD n = sizeof cod;
+  if (!WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &cod, &n, WINHTTP_NO_HEADER_INDEX)) {
+    return Esec(c.eroare(GetLastError()));
+  }
+  c.raspuns_.cod = static_cast<int>(cod);
+  c.raspuns_.stare =
+      detaliu::TextStare(c.raspuns_.cod, Ingust(Antet(h, WINHTTP_QUERY_STATUS_TEXT)));
+  const std::string lungime = Ingust(Antet(h, WINHTTP_QUERY_CONTENT_LENGTH));
+  std::uint64_t l = 0;
+  const auto [p, ec] = std::from_chars(lungime.data(), lungime.data() + lungime.size(), l);
+  if (!lungime.empty() && ec == std::errc() && p == lungime.data() + lungime.size()) {
+    c.lungime_ = l;
+  }
+  return c;
+}
+
+template <class Ia>
+Poate<std::uint64_t> Cerere::citeste(std::uint64_t plafon, Ia&& ia) {
+  std::vector<char> bucata(64 * 1024);
+  std::uint64_t luati = 0;
+  HINTERNET h = cerere_.get();
+  while (luati < plafon) {
+    // Checked between reads as well: a server that trickles keeps each read short.
+    if (!termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa_, limita_));
+    // Asking what is there first: a synchronous WinHttpReadData may wait to fill the whole
+    // buffer (Wine's does), and a trickle would then hold it far past the deadline.
+    DWORD gata = 0;
+    if (!WinHttpQueryDataAvailable(h, &gata)) return Esec(eroare(GetLastError()));
+    DWORD citit = 0;
+    if (gata > 0) {
+      if (!termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa_, limita_));
+      const DWORD vreau =
+          static_cast<DWORD>(std::min<std::uint64_t>({bucata.size(), plafon - luati, gata}));
+      if (!WinHttpReadData(h, bucata.data(), vreau, &citit)) {
+        return Esec(eroare(GetLastError()));
+      }
+    }
+    if (citit == 0) {
+      // The end. A connection closed before the announced length is a broken body.
+      if (lungime_ && luati < *lungime_) {
+        return Esec(detaliu::PrefixEroare(adresa_) + "legătura s-a închis după " +
+                    std::to_string(luati) + " din " + std::to_string(*lungime_) +
+                    " octeți ai corpului");
+      }
+      break;
+    }
+    if (auto r = ia(std::string_view(bucata.data(), citit)); !r) return Esec(r.error());
+    luati += citit;
+  }
+  return luati;
+}
+
+}  // namespace
+
+Poate<RaspunsHttp> ClientHttp::Get(const std::string& adresa, std::uint64_t plafon) const {
+  auto c = Cerere::Trimite(adresa, limita_);
+  if (!c) return Esec(c.error());
+  std::string corp;
+  auto n = c->citeste(plafon == UINT64_MAX ? plafon : plafon + 1,
+                      [&](std::string_view b) -> Poate<void> {
+                        corp.append(b);
+                        return {};
+                      });
+  if (!n) return Esec(n.error());
+  RaspunsHttp r = c->raspuns();
+  r.corp = std::move(corp);
+  r.octeti = *n;
+  return r;
+}
+
+Poate<RaspunsHttp> ClientHttp::GetInFisier(const std::string& adresa, const std::string& cale,
+                                           fs::perms mod, std::uint64_t plafon) const {
+  auto c = Cerere::Trimite(adresa, limita_);
+  if (!c) return Esec(c.error());
+  RaspunsHttp r = c->raspuns();
+  if (r.cod != 200) return r;
+  auto f = FisierScriere::Creeaza(cale, mod);
+  if (!f) return Esec(f.error());
+  auto n = c->citeste(plafon, [&](std::string_view b) { return f->scrie(b); });
+  if (!n) return Esec(n.error());  // `f` closes, keeping what was written
+  if (auto inchis = f->inchide(); !inchis) return Esec(inchis.error());
+  r.octeti = *n;
+  return r;
+}
+
+}  // namespace platforma
