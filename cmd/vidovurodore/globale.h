@@ -10,7 +10,7 @@
 
 namespace vidovurodore {
 
-// The publisher signature test of a package file (verificaSemnaturaOS, Part 2.6).
+// The publisher signature test of a package file (verificaSemnaturaOS).
 using FunctieSemnatura = std::function<platforma::Poate<void>(const std::string& cale)>;
 // The start of a detached process: the executable and its arguments (pornesteDetasatOS).
 using FunctiePornire = std::function<platforma::Poate<void>(

@@ -1,4 +1,4 @@
-// The cycle's environment on this machine (Part 2.3): agent queries on the loopback
+// The cycle's environment on this machine: agent queries on the loopback
 // interface, capped downloads from the update server, the publisher check, the guard's
 // start; and the guard's re-verifications of the packages against the data folder.
 #pragma once
@@ -32,7 +32,7 @@ inline constexpr std::uint64_t kPlafonSemnatura = 4096;
 // A package may come this much larger than the manifest says before it is cut short.
 inline constexpr std::int64_t kRezervaPachet = 1048576;
 
-// The agent's answers as the program reads them (Part 2.2); other keys are ignored.
+// The agent's answers as the program reads them; other keys are ignored.
 // "/api/health" as the cycle reads it.
 struct RaspunsActivitate {
   std::string version;

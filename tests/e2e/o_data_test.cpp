@@ -1,0 +1,256 @@
+// The built program's "o-data" against the fake update server and the fake agent on loopback.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "actualizare/stare.h"
+#include "platforma/fisiere.h"
+#include "platforma/json.h"
+#include "tests/e2e/harness.h"
+#include "tests/suport/director_temporar.h"
+#include "tests/suport/semnare_cod.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using actualizare::Stare;
+
+constexpr const char* kEditor = "Tolvane Zaruvid SRL";
+
+// One test CA for the whole run, trusted by the system while the tests run.
+class Semnare {
+ public:
+  static Semnare& Toata() {
+    static Semnare s;
+    return s;
+  }
+  suport::DirectorTemporar dir;
+  suport::AutoritateTest ca{dir.sub("ca"), "Autoritate de test vidovurodore"};
+  suport::Semnatar editor = ca.Emite({kEditor, kEditor});
+  suport::Semnatar altEditor = ca.Emite({"Alt Editor SRL", "Alt Editor SRL"});
+  suport::CaDeTestInstalata incredere{ca.certificat()};
+};
+
+// A signed shell-script installer for `versiune`.
+std::string Instalator(const suport::DirectorTemporar& d, const std::string& versiune,
+                       const suport::Semnatar* semnatar) {
+  const std::string sursa = d.sub("sursa-" + versiune + ".sh");
+  suport::ScrieFisierTest(
+      sursa, "#!/bin/sh\necho " + versiune + " > \"$(dirname \"$0\")/instalat\"\nexit 0\n");
+  const std::string pachet = d.sub("setup-" + versiune + (semnatar ? "" : "-nesemnat") + ".exe");
+  if (semnatar) {
+    suport::SemneazaScript(*semnatar, sursa, pachet);
+  } else {
+    std::filesystem::copy_file(sursa, pachet);
+  }
+  return pachet;
+}
+
+// The test authority enters the system store: root only.
+bool SePoate() {
+  return geteuid() == 0 && !CaleaVidovurodore().empty();
+}
+
+// One data folder, one server folder, the fakes, and the two signed installers.
+struct Scena {
+  Scena() {
+    if (!SePoate()) return;
+    pachet14 = Instalator(d, "2.0.14", &Semnare::Toata().editor);
+    pachet15 = Instalator(d, "2.0.15", &Semnare::Toata().editor);
+  }
+  ~Scena() { OmoaraProceseleDin(dirDate); }
+
+  void publica(std::uint64_t seq, const std::string& p15) {
+    ManifestDeTest m;
+    m.seq = seq;
+    m.versiuni = {{"2.0.14", pachet14}, {"2.0.15", p15}};
+    ASSERT_TRUE(PublicaManifest(server, m));
+  }
+  void porneste(std::string_view raspunsAgent = R"({"ocupat": 1})") {
+    auto s = ServerActualizari::Porneste(server);
+    ASSERT_TRUE(s) << s.error().text();
+    srv.emplace(std::move(*s));
+    ASSERT_TRUE(AgentFals::Instaleaza(program, "2.0.14", raspunsAgent));
+    auto a = AgentFals::Porneste(program);
+    ASSERT_TRUE(a) << a.error().text();
+    agent.emplace(std::move(*a));
+  }
+  Stare oData() {
+    auto r = Ruleaza({CaleaVidovurodore(), {"o-data"}, "", {{"ProgramFiles", pf}}}, 60s);
+    EXPECT_TRUE(r) << (r ? "" : r.error().text());
+    if (r) EXPECT_EQ(r->cod, 0) << r->erori;
+    auto s = actualizare::CitesteStarea(platforma::Alatura(dirDate, "stare.json"));
+    EXPECT_TRUE(s);
+    return s.value_or(Stare{});
+  }
+  // As if the last manifest download were more than six hours ago.
+  void imbatraesteManifestul() {
+    const std::string cale = platforma::Alatura(dirDate, "stare.json");
+    auto s = actualizare::CitesteStarea(cale);
+    ASSERT_TRUE(s);
+    s->ManifestLa = s->ManifestLa.plus(-7h);
+    ASSERT_TRUE(actualizare::ScrieStarea(cale, *s));
+  }
+  std::string descarcat(const std::string& v) const {
+    return platforma::Alatura(dirDate, "descarcari/" + v + "/setup.exe");
+  }
+  std::vector<std::string> inDescarcari() const {
+    std::vector<std::string> r;
+    std::error_code ec;
+    for (auto& f : std::filesystem::recursive_directory_iterator(
+             platforma::CaleDin(platforma::Alatura(dirDate, "descarcari")), ec)) {
+      if (f.is_regular_file()) r.push_back(platforma::TextCale(f.path().filename()));
+    }
+    return r;
+  }
+
+  suport::DirectorTemporar d;
+  std::string pf = d.sub("pf");
+  std::string program = platforma::Alatura(pf, "Tolvane Zaruvid");
+  std::string dirDate = platforma::Alatura(program, "vidovurodore");
+  std::string server = d.sub("server");
+  std::string pachet14, pachet15;
+  std::optional<ServerActualizari> srv;
+  std::optional<AgentFals> agent;
+};
+
+class OData : public ::testing::Test, protected Scena {
+ protected:
+  void SetUp() override {
+    if (!SePoate()) GTEST_SKIP() << "needs root and the vidovurodore executable";
+  }
+};
+
+TEST_F(OData, DeLaFolderGolLaAsteaptaLiberSiInstaleaza) {
+  publica(1, pachet15);
+  porneste();
+  Stare s = oData();
+  EXPECT_EQ(s.Instalata, "2.0.14");
+  EXPECT_EQ(s.Tinta, "2.0.15");
+  EXPECT_EQ(s.Faza, "asteapta-liber");
+  EXPECT_EQ(s.Motiv, "aștept: o cerere e în curs");
+  EXPECT_EQ(s.SeqMaxim, 1u);
+  EXPECT_EQ(suport::CitesteFisierTest(descarcat("2.0.15")), suport::CitesteFisierTest(pachet15));
+  EXPECT_EQ(suport::CitesteFisierTest(descarcat("2.0.14")), suport::CitesteFisierTest(pachet14));
+  EXPECT_EQ(suport::CitesteFisierTest(platforma::Alatura(dirDate, "manifest.json")),
+            suport::CitesteFisierTest(platforma::Alatura(server, "manifest.json")));
+
+  // Idle now: the guard is started from its copy in "garda".
+  ASSERT_TRUE(AgentFals::SchimbaRaspunsul(program, R"({"ocupat": 0})"));
+  s = oData();
+  EXPECT_EQ(s.Faza, "instaleaza");
+  EXPECT_TRUE(platforma::Exista(platforma::Alatura(dirDate, "garda/vidovurodore")));
+  const std::string jurnal =
+      suport::CitesteFisierTest(platforma::Alatura(dirDate, "vidovurodore.log"));
+  EXPECT_TRUE(AsteaptaPanaCand(
+      [&] {
+        return suport::CitesteFisierTest(platforma::Alatura(dirDate, "vidovurodore.log"))
+                   .find("[garda]") != std::string::npos;
+      },
+      10s))
+      << jurnal;
+}
+
+TEST_F(OData, PacheteRefuzateSubUnSeqSiReluateSubUrmatorul) {
+  struct Caz {
+    const char* nume;
+    std::function<std::string(Scena&)> pachet;  // the 2.0.15 package the server holds
+    const char* motiv;                          // the start of the refusal
+  };
+  const Caz cazuri[] = {
+      {"semnat de alt editor",
+       [](Scena& t) { return Instalator(t.d, "2.0.15", &Semnare::Toata().altEditor); },
+       "pachet refuzat: semnătura sistemului: semnatarul e O=\"Alt Editor SRL\", CN=\"Alt Editor "
+       "SRL\", nu Tolvane Zaruvid SRL"},
+      {"nesemnat", [](Scena& t) { return Instalator(t.d, "2.0.15", nullptr); },
+       "pachet refuzat: semnătura sistemului: Windows nu are încredere în semnătură: "},
+  };
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.nume);
+    Scena t;
+    t.publica(1, c.pachet(t));
+    t.porneste();
+    Stare s = t.oData();
+    EXPECT_EQ(s.Faza, "refuzat");
+    EXPECT_TRUE(s.Motiv.starts_with(c.motiv)) << s.Motiv;
+    EXPECT_EQ(s.RefuzatLaSeq, 1u);
+    EXPECT_FALSE(platforma::Exista(t.descarcat("2.0.15")));
+  }
+}
+
+TEST_F(OData, AmprentaGresitaApoiSeqNou) {
+  publica(1, pachet15);
+  // The server then holds other bytes than the manifest describes.
+  const std::string altul = Instalator(d, "2.0.15-alt", &Semnare::Toata().editor);
+  std::filesystem::copy_file(altul, platforma::Alatura(server, "2.0.15/windows"),
+                             std::filesystem::copy_options::overwrite_existing);
+  porneste();
+  Stare s = oData();
+  EXPECT_EQ(s.Faza, "refuzat");
+  EXPECT_TRUE(s.Motiv == "pachet refuzat: amprenta pachetului nu e cea din manifest" ||
+              s.Motiv.starts_with("pachet refuzat: pachetul are "))
+      << s.Motiv;
+  const auto cereriInainte = srv->cereri().size();
+  // Same seq, six hours on: the manifest is asked again, the package is not.
+  imbatraesteManifestul();
+  s = oData();
+  EXPECT_EQ(s.Faza, "refuzat");
+  for (std::size_t i = cereriInainte; i < srv->cereri().size(); ++i) {
+    EXPECT_EQ(srv->cereri()[i].find("/2.0.15/windows"), std::string::npos);
+  }
+  // The publisher fixes the package under seq 2: fetched, checked, waiting for idleness.
+  publica(2, pachet15);
+  imbatraesteManifestul();
+  s = oData();
+  EXPECT_EQ(s.Faza, "asteapta-liber");
+  EXPECT_EQ(s.SeqMaxim, 2u);
+}
+
+TEST_F(OData, ServerulSeComportaRau) {
+  const std::string baza = "http://127.0.0.1:18765/descarca/rudad-evorizo";
+  struct Caz {
+    const char* nume;
+    const char* control;
+    const char* faza;
+    std::string motiv;
+  };
+  const Caz cazuri[] = {
+      {"manifest 404", R"({"/descarca/rudad-evorizo/manifest.json": {"stare": 404}})", "",
+       "manifestul nu s-a putut descărca: " + baza + "/manifest.json: 404 Not Found"},
+      {"semnatura 500", R"({"/descarca/rudad-evorizo/manifest.json.sig": {"stare": 500}})", "",
+       "manifestul nu s-a putut descărca: " + baza +
+           "/manifest.json.sig: 500 Internal Server Error"},
+      {"manifest prea mare",
+       R"({"/descarca/rudad-evorizo/manifest.json": {"adauga_octeti": 1048576}})", "",
+       "manifestul nu s-a putut descărca: " + baza + "/manifest.json: raspuns prea mare"},
+      {"pachet 404", R"({"/descarca/rudad-evorizo/2.0.15/windows": {"stare": 404}})", "descarca",
+       "descărcarea a eșuat: pachetul 2.0.15: 404 Not Found"},
+      {"pachet rupt", R"({"/descarca/rudad-evorizo/2.0.15/windows": {"inchide_dupa_octeti": 100}})",
+       "descarca", "descărcarea a eșuat: "},
+  };
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.nume);
+    Scena t;
+    t.publica(1, t.pachet15);
+    t.porneste();
+    ASSERT_TRUE(t.srv->control(c.control));
+    const Stare s = t.oData();
+    EXPECT_EQ(s.Faza, c.faza);
+    EXPECT_TRUE(s.Motiv.starts_with(c.motiv)) << s.Motiv;
+    // Only what passed its checks stays: nothing of 2.0.15.
+    for (const auto& f : t.inDescarcari()) EXPECT_EQ(f.find(".partial"), std::string::npos) << f;
+    EXPECT_FALSE(platforma::Exista(t.descarcat("2.0.15")));
+  }
+}
+
+TEST_F(OData, AgentulTacut) {
+  publica(1, pachet15);
+  auto s = ServerActualizari::Porneste(server);
+  ASSERT_TRUE(s);
+  const Stare st = oData();
+  EXPECT_EQ(st.Faza, "");
+  EXPECT_EQ(st.Motiv, "versiunea instalată nu se poate compara cu manifestul: ");
+}
+
+}  // namespace
+}  // namespace e2e
