@@ -24,7 +24,8 @@ struct Fd {
 
 platforma::Poate<void> pornesteDetasatOS(const std::string& exe,
                                          const std::vector<std::string>& argumente) {
-  // Everything exec needs is prepared before fork: the child only calls async-signal-safe functions.
+  // Everything exec needs is prepared before fork: the child only calls async-signal-safe
+  // functions.
   const std::string dir = platforma::DirectorulLui(exe);
   std::vector<std::string> copii;
   copii.push_back(exe);

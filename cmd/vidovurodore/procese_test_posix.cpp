@@ -16,8 +16,13 @@ TEST(PornesteDetasat, ArgumenteleAjungNeschimbate) {
   const std::string iesire = d.sub("iesire.txt");
   const std::string gata = d.sub("gata");
   const std::vector<std::string> argumente = {
-      "-c", "printf '%s|' \"$@\" > \"$0\"; printf '%s' \"$PPID\" >> \"$0\"; mv \"$0\" \"$0.ok\"",
-      iesire, "a b", "q\"uote", "", "ăș țî"};
+      "-c",
+      "printf '%s|' \"$@\" > \"$0\"; printf '%s' \"$PPID\" >> \"$0\"; mv \"$0\" \"$0.ok\"",
+      iesire,
+      "a b",
+      "q\"uote",
+      "",
+      "ăș țî"};
   ASSERT_TRUE(pornesteDetasatOS("/bin/sh", argumente));
   std::string continut;
   for (int i = 0; i < 200 && continut.empty(); ++i) {

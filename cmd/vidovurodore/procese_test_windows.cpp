@@ -1,8 +1,7 @@
 // The quoting read back by the Windows command-line parser itself.
-#include <windows.h>
-#include <shellapi.h>
-
 #include <gtest/gtest.h>
+#include <shellapi.h>
+#include <windows.h>
 
 #include "cmd/vidovurodore/procese.h"
 #include "platforma/text_windows.h"
@@ -11,8 +10,8 @@ namespace vidovurodore {
 namespace {
 
 TEST(CitatArgument, CititInapoiDeWindows) {
-  const std::vector<std::string> argumente = {"garda", "", "a b", "q\"uote", "cale\\", "x y\\",
-                                              "a\\\\\"b", "ăș țî"};
+  const std::vector<std::string> argumente = {"garda",  "",      "a b",      "q\"uote",
+                                              "cale\\", "x y\\", "a\\\\\"b", "ăș țî"};
   const std::wstring linie = platforma::Lat(LinieDeComanda("C:\\a b\\v.exe", argumente));
   int n = 0;
   LPWSTR* argv = CommandLineToArgvW(linie.c_str(), &n);

@@ -39,8 +39,9 @@ platforma::Poate<void> pornesteDetasatOS(const std::string& exe,
   si.wShowWindow = SW_HIDE;
   si.hStdInput = si.hStdOutput = si.hStdError = nul.h;
 
-  for (DWORD flags : {DWORD(CREATE_BREAKAWAY_FROM_JOB | CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS),
-                      DWORD(CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS)}) {
+  for (DWORD flags :
+       {DWORD(CREATE_BREAKAWAY_FROM_JOB | CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS),
+        DWORD(CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS)}) {
     PROCESS_INFORMATION pi{};
     if (CreateProcessW(cale.c_str(), linie.data(), nullptr, nullptr, TRUE, flags, nullptr,
                        dir.c_str(), &si, &pi)) {
@@ -50,7 +51,8 @@ platforma::Poate<void> pornesteDetasatOS(const std::string& exe,
     }
     const DWORD cod = GetLastError();
     // A job that forbids breaking away answers "access denied": try without.
-    if (cod != ERROR_ACCESS_DENIED) return platforma::Esec(EroareWindows("CreateProcess " + exe, cod));
+    if (cod != ERROR_ACCESS_DENIED)
+      return platforma::Esec(EroareWindows("CreateProcess " + exe, cod));
   }
   return platforma::Esec(EroareWindows("CreateProcess " + exe, ERROR_ACCESS_DENIED));
 }
