@@ -81,15 +81,31 @@ struct DistrugeMediul {
 };
 using BlocMediu = std::unique_ptr<void, DistrugeMediul>;
 
-// A list of attributes for a child's start-up information.
-struct StergeAtributele {
-  void operator()(LPPROC_THREAD_ATTRIBUTE_LIST l) const {
-    DeleteProcThreadAttributeList(l);
-    delete[] reinterpret_cast<char*>(l);
+// A list of attributes for a child's start-up information, in memory of its own.
+class ListaAtribute {
+ public:
+  [[nodiscard]] static Poate<std::unique_ptr<ListaAtribute>> Creeaza(DWORD numar) {
+    SIZE_T marime = 0;
+    InitializeProcThreadAttributeList(nullptr, numar, 0, &marime);
+    auto l = std::unique_ptr<ListaAtribute>(new ListaAtribute(marime));
+    if (!InitializeProcThreadAttributeList(l->get(), numar, 0, &marime)) {
+      return Esec(eroareWindows("InitializeProcThreadAttributeList", GetLastError()));
+    }
+    l->gata_ = true;
+    return l;
   }
+  ~ListaAtribute() {
+    if (gata_) DeleteProcThreadAttributeList(get());
+  }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() {
+    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(memorie_.data());
+  }
+
+ private:
+  explicit ListaAtribute(SIZE_T marime) : memorie_(marime) {}
+  std::vector<char> memorie_;
+  bool gata_ = false;
 };
-using ListaAtribute =
-    std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, StergeAtributele>;
 
 class ManerProcesWindows final : public actualizare::ManerProces {
  public:
@@ -144,15 +160,10 @@ Poate<Terminare> ruleazaCuLimita(const std::string& exe, const std::vector<std::
   // Only these handles reach the child, whatever else this process holds.
   HANDLE mostenite[] = {intrare, scriere};
   const DWORD numar = intrare == scriere ? 1 : 2;
-  SIZE_T marime = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &marime);
-  ListaAtribute atribute(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(new char[marime]));
-  if (!InitializeProcThreadAttributeList(atribute.get(), 1, 0, &marime)) {
-    atribute.release();
-    return Esec(eroareWindows("InitializeProcThreadAttributeList", GetLastError()));
-  }
-  if (!UpdateProcThreadAttribute(atribute.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, mostenite,
-                                 numar * sizeof(HANDLE), nullptr, nullptr)) {
+  auto atribute = ListaAtribute::Creeaza(1);
+  if (!atribute) return Esec(atribute.error());
+  if (!UpdateProcThreadAttribute((*atribute)->get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                 mostenite, numar * sizeof(HANDLE), nullptr, nullptr)) {
     return Esec(eroareWindows("UpdateProcThreadAttribute", GetLastError()));
   }
   STARTUPINFOEXW si{};
@@ -162,7 +173,7 @@ Poate<Terminare> ruleazaCuLimita(const std::string& exe, const std::vector<std::
   si.StartupInfo.hStdInput = intrare;
   si.StartupInfo.hStdOutput = scriere;
   si.StartupInfo.hStdError = intrare;
-  si.lpAttributeList = atribute.get();
+  si.lpAttributeList = (*atribute)->get();
 
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(cale->c_str(), linie.data(), nullptr, nullptr, TRUE,
@@ -201,7 +212,12 @@ Poate<Terminare> ruleazaCuLimita(const std::string& exe, const std::vector<std::
       incheiat = true;
       break;
     }
-    if (w == WAIT_FAILED) return Esec(eroareWindows("WaitForSingleObject", GetLastError()));
+    if (w == WAIT_FAILED) {
+      const DWORD cod = GetLastError();
+      // Not left running unwatched.
+      TerminateProcess(proces.get(), 1);
+      return Esec(eroareWindows("WaitForSingleObject", cod));
+    }
   }
   if (!incheiat) {
     TerminateProcess(proces.get(), 1);
