@@ -360,13 +360,6 @@ TEST(GardaPornesteAgentul, SesiuneaPortuluiIntaiApoiCelelalte) {
         "PornesteIn 5 @2s"},
        {},
        ""},
-      {"nu ascultă într-un minut: celelalte pornesc după 1m0s",
-       {.AgentPornit = true, .Unde = {"1", "3"}, .Servea = "3"},
-       {},
-       {},
-       {},  // checked below: 61 polls
-       {"[garda] bara din sesiunea 3 nu ascultă după 1m0s; le pornesc și pe celelalte"},
-       ""},
       {"pornirea din sesiunea portului eșuează: fără așteptare, erorile adunate",
        {.AgentPornit = true, .Unde = {"1", "3", "5"}, .Servea = "3"},
        {{raspuns, true}},
@@ -398,18 +391,27 @@ TEST(GardaPornesteAgentul, SesiuneaPortuluiIntaiApoiCelelalte) {
       g.p->porniriEsuate.emplace(u, platforma::Eroare("sesiunea " + u + " fără utilizator"));
     }
     const Poate<void> r = g.g->PornesteAgentul(c.r);
-    if (c.apeluri.empty()) {
-      ASSERT_EQ(s.apeluri.size(), 63u) << c.nume;
-      EXPECT_EQ(s.apeluri.front(), "PornesteIn 3 @0s") << c.nume;
-      EXPECT_EQ(s.apeluri[61], "sanatate @1m0s") << c.nume;
-      EXPECT_EQ(s.apeluri.back(), "PornesteIn 1 @1m0s") << c.nume;
-      EXPECT_EQ(text(s.pauze), pauzeDe(60, 1s)) << c.nume;
-    } else {
-      EXPECT_EQ(s.apeluri, c.apeluri) << c.nume;
-    }
+    EXPECT_EQ(s.apeluri, c.apeluri) << c.nume;
     EXPECT_EQ(s.jurnal->linii, c.linii) << c.nume;
     EXPECT_EQ(platforma::TextEroare(r), c.eroare.empty() ? "<nil>" : c.eroare) << c.nume;
   }
+}
+
+TEST(GardaPornesteAgentul, CeleleAltePornescDupaUnMinutFaraRaspuns) {
+  Scena s;
+  Garda g(s);
+  ASSERT_TRUE(g.g->PornesteAgentul(
+      Rulare{.AgentPornit = true, .TunelConectat = true, .Unde = {"1", "3"}, .Servea = "3"}));
+  // One poll a second from 0 to 60 s inclusive, then the rest.
+  ASSERT_EQ(s.apeluri.size(), 63u);
+  EXPECT_EQ(s.apeluri.front(), "PornesteIn 3 @0s");
+  EXPECT_EQ(s.apeluri[1], "sanatate @0s");
+  EXPECT_EQ(s.apeluri[61], "sanatate @1m0s");
+  EXPECT_EQ(s.apeluri.back(), "PornesteIn 1 @1m0s");
+  EXPECT_EQ(text(s.pauze), pauzeDe(60, 1s));
+  EXPECT_EQ(s.jurnal->linii,
+            std::vector<std::string>{
+                "[garda] bara din sesiunea 3 nu ascultă după 1m0s; le pornesc și pe celelalte"});
 }
 
 TEST(GardaSanatate, ServiciulAgentulSauExecutabilul) {

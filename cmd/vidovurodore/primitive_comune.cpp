@@ -34,6 +34,9 @@ std::optional<char32_t> urmatorul(std::string_view& t) {
     if ((b & 0xC0) != 0x80) return std::nullopt;
     c = (c << 6) | (b & 0x3F);
   }
+  // An overlong form would let a disguised ASCII letter pass for itself.
+  constexpr char32_t kMinim[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kMinim[n]) return std::nullopt;
   t.remove_prefix(n);
   return c;
 }

@@ -43,6 +43,7 @@ TEST(NumeleAgentului, FaraDeosebireDeMajuscule) {
       {"nubrisk-tray.exe.vechi", false},
       {"xnubrisk-tray.exe", false},
       {"nubrisk-tray.ex\xC3", false},
+      {"nubris\xC1\xAB-tray.exe", false},  // k written in an overlong form
       {"", false},
   };
   for (const auto& [nume, da] : cazuri) EXPECT_EQ(eNumeleAgentului(nume), da) << nume;
