@@ -1,7 +1,11 @@
 // The quoting read back by the Windows command-line parser itself.
-#include <gtest/gtest.h>
-#include <shellapi.h>
+// shellapi.h needs windows.h before it.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
+
+#include <gtest/gtest.h>
 
 #include "cmd/vidovurodore/procese.h"
 #include "platforma/text_windows.h"
