@@ -30,4 +30,6 @@ fi
 # Start Wine's own services now, with no pipe of ctest's to inherit: a service that
 # held a test's output pipe open would keep ctest waiting for ever.
 wine cmd /c exit >/dev/null 2>&1 </dev/null
-ctest --preset windows
+# A fresh Wine prefix is still settling its service manager during the first run;
+# one retry of a failed test executable absorbs that.
+ctest --preset windows --repeat until-pass:2

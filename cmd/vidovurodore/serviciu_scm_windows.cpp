@@ -139,10 +139,16 @@ platforma::Poate<void> inregistreaza(
   // A running service keeps running: a new command line takes effect at its next start.
   const platforma::Poate<DWORD> stare = stareaLui(s.get());
   if (stare && *stare == SERVICE_RUNNING) return {};
-  if (!StartServiceW(s.get(), 0, nullptr)) {
-    return platforma::Esec(EroareApel("StartServiceW", GetLastError()));
+  // While the service manager is busy (at boot, or just after another change) it answers
+  // "database locked" for a moment: try again for up to ten seconds.
+  for (int incercare = 0;; ++incercare) {
+    if (StartServiceW(s.get(), 0, nullptr)) return {};
+    const DWORD cod = GetLastError();
+    if (cod != ERROR_SERVICE_DATABASE_LOCKED || incercare == 50) {
+      return platforma::Esec(EroareApel("StartServiceW", cod));
+    }
+    Sleep(200);
   }
-  return {};
 }
 
 platforma::Poate<void> opresteServiciul(SC_HANDLE manager) {
