@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -122,6 +123,11 @@ Poate<Utilizator> utilizatorul(uid_t uid) {
   u.mediu = {std::string("HOME=") + pw.pw_dir, std::string("USER=") + pw.pw_name,
              std::string("LOGNAME=") + pw.pw_name, "SHELL=" + shell,
              std::string("PATH=") + (uid == 0 ? kCaleRoot : kCaleUtilizator)};
+  // A machine-wide variable that Windows puts into every user's environment block: without it
+  // the user's progress window would look for the state file in another data folder.
+  if (const char* pf = std::getenv("ProgramFiles"); pf != nullptr && *pf != '\0') {
+    u.mediu.push_back(std::string("ProgramFiles=") + pf);
+  }
   return u;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -329,7 +330,8 @@ TEST_F(Programe, VersiuneaDinPrimulRandAlIesirii) {
 constexpr char kInregistreaza[] =
     "#!/bin/sh\n"
     "out=\"$(dirname \"$0\")/iesire/$(basename \"$0\")\"\n"
-    "{ printf '%s|' \"$0\" \"$@\"; echo; pwd; id -u; echo \"$HOME|$USER|$LOGNAME|$SHELL|$PATH\"; "
+    "{ printf '%s|' \"$0\" \"$@\"; echo; pwd; id -u; echo "
+    "\"$HOME|$USER|$LOGNAME|$SHELL|$PATH|$ProgramFiles\"; "
     "} > \"$out\"\n"
     "mv \"$out\" \"$out.ok\"\n";
 
@@ -348,11 +350,13 @@ struct Inregistrare {
   }
 };
 
-std::string mediulLui(const passwd& pw) {
+// The environment line of the recording program; `pf` is the guard's ProgramFiles.
+std::string mediulLui(const passwd& pw, const char* pf = std::getenv("ProgramFiles")) {
   return std::string(pw.pw_dir) + "|" + pw.pw_name + "|" + pw.pw_name + "|" +
          (*pw.pw_shell ? pw.pw_shell : "/bin/sh") + "|" +
          (pw.pw_uid == 0 ? "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
-                         : "/usr/local/bin:/usr/bin:/bin");
+                         : "/usr/local/bin:/usr/bin:/bin") +
+         "|" + (pf ? pf : "");
 }
 
 TEST_F(Programe, PornitCaUtilizatorulSesiuniiCuArgumenteleNeschimbate) {
@@ -434,12 +438,22 @@ TEST_F(Programe, CaNobodyCuDrepturileSiMediulLui) {
   scrieProgram(exe, kInregistreaza);
   fs::create_directories(platforma::CaleDin(cale("iesire")));
   fs::permissions(platforma::CaleDin(cale("iesire")), fs::perms(0777));
-  ASSERT_TRUE(pornesteCaOmul(std::to_string(nobody->pw_uid), exe, {"x"}, "/"));
+  // The data folder's parent reaches the user, as the system-wide variable does on Windows.
+  const char* inainte = std::getenv("ProgramFiles");
+  const std::string pastrat = inainte ? inainte : "";
+  setenv("ProgramFiles", "/srv/programe şi date", 1);
+  const auto pornit = pornesteCaOmul(std::to_string(nobody->pw_uid), exe, {"x"}, "/");
+  if (inainte) {
+    setenv("ProgramFiles", pastrat.c_str(), 1);
+  } else {
+    unsetenv("ProgramFiles");
+  }
+  ASSERT_TRUE(pornit);
   const Inregistrare r(asteaptaFisierul(cale("iesire/înregistrează")));
   ASSERT_EQ(r.randuri.size(), 4u);
   EXPECT_EQ(r.randuri[1], "/");
   EXPECT_EQ(r.randuri[2], std::to_string(nobody->pw_uid));
-  EXPECT_EQ(r.randuri[3], mediulLui(*nobody));
+  EXPECT_EQ(r.randuri[3], mediulLui(*nobody, "/srv/programe şi date"));
 }
 
 }  // namespace

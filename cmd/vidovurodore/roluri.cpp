@@ -1,12 +1,12 @@
-// The guard and window roles until their hosts are built: they say so instead of pretending.
+// The window role: the session host with the platform's window.
 #include "cmd/vidovurodore/roluri.h"
 
-#include "platforma/jurnal.h"
+#include "actualizare/fereastra/gazda.h"
 
 namespace vidovurodore {
 
-void ruleazaFereastra(const std::string&) {
-  platforma::Jurnal("[actualizare] fereastra de progres nu e încă construită");
+void ruleazaFereastra(const std::string& tinta) {
+  actualizare::fereastra::Arata(tinta);
 }
 
 }  // namespace vidovurodore
