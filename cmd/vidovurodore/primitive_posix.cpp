@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <charconv>
@@ -241,6 +242,12 @@ std::unique_ptr<actualizare::primitive> primitiveOS(OptiuniPrimitive o) {
 }
 
 Poate<std::int64_t> ruleazaNSIS(const std::string& cale, Durata limita) {
+  // Packages are stored 0600, and Windows runs a file without any mode bit; here its owner (the
+  // guard) needs the execute bit. A failure shows as the start's own error.
+  struct stat st {};
+  if (stat(cale.c_str(), &st) == 0 && (st.st_mode & S_IXUSR) == 0) {
+    chmod(cale.c_str(), (st.st_mode & 07777) | S_IXUSR);
+  }
   posix::Lansare l;
   l.exe = cale;
   l.argumente = {"/S", "/ACTUALIZARE"};

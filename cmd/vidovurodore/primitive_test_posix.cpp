@@ -255,6 +255,8 @@ TEST_F(Programe, InstalatorulCodurileDeIesireSiArgumentele) {
     const std::string exe = cale("setup " + std::to_string(i) + ".exe");
     scrieProgram(exe,
                  "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.argumente\"\n" + cazuri[i].corp + "\n");
+    // Half of them as a download leaves a package: readable and writable by its owner only.
+    if (i % 2 == 1) fs::permissions(platforma::CaleDin(exe), fs::perms(0600));
     const auto cod = ruleazaNSIS(exe);
     ASSERT_TRUE(cod) << cazuri[i].corp << ": " << cod.error().text();
     EXPECT_EQ(*cod, cazuri[i].cod) << cazuri[i].corp;

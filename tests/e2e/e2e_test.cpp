@@ -22,25 +22,7 @@ using platforma::Json;
 using suport::CitesteFisierTest;
 using suport::ScrieFisierTest;
 
-struct Raspuns {
-  int stare = -1;    // -1: no answer (transport error or time-out)
-  std::string corp;  // what arrived, also of a body cut short
-};
-
-Raspuns Get(int port, const std::string& cale, std::chrono::milliseconds limita = 3s) {
-  httplib::Client c("127.0.0.1", port);
-  c.set_connection_timeout(limita);
-  c.set_read_timeout(limita);
-  Raspuns r;
-  auto rez = c.Get(cale, [&](const char* d, std::size_t n) {
-    r.corp.append(d, n);
-    return true;
-  });
-  if (rez) r.stare = rez->status;
-  return r;
-}
-
-Json JsonDin(const Raspuns& r) {
+Json JsonDin(const RaspunsHttp& r) {
   auto j = platforma::ParseazaJson(r.corp);
   return j ? *j : Json();
 }

@@ -1,6 +1,8 @@
 // The end-to-end harness: the parts that need no platform calls.
 #include "tests/e2e/harness.h"
 
+#include <httplib.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -278,6 +280,19 @@ Poate<AgentFals> AgentFals::Porneste(const std::string& folderProgram, int port,
 
 std::string AgentFals::iesire() const {
   return CitesteSauGol(fisierIesire_);
+}
+
+RaspunsHttp Get(int port, const std::string& cale, std::chrono::milliseconds limita) {
+  httplib::Client c("127.0.0.1", port);
+  c.set_connection_timeout(limita);
+  c.set_read_timeout(limita);
+  RaspunsHttp r;
+  auto rez = c.Get(cale, [&](const char* d, std::size_t n) {
+    r.corp.append(d, n);
+    return true;
+  });
+  if (rez) r.stare = rez->status;
+  return r;
 }
 
 }  // namespace e2e

@@ -82,9 +82,35 @@ int PortLiber();
 // Tries `conditie` every 20 ms until it holds or `limita` has passed.
 [[nodiscard]] bool AsteaptaPanaCand(const std::function<bool()>& conditie,
                                     std::chrono::milliseconds limita);
-// Kills every process whose executable lies inside `folder`, whoever started it: the
-// agent copies that a guard started, for instance. Returns how many were found.
+// The processes whose executable lies inside `folder`, whoever started them: the agent
+// copies that a guard started, for instance.
+std::vector<int> ProceseleDin(const std::string& folder);
+// Kills those processes. Returns how many were found.
 int OmoaraProceseleDin(const std::string& folder);
+// The real uid of a running process; nullopt once it has gone.
+std::optional<unsigned> ProprietarulProcesului(int pid);
+
+// "The updater's service runs" for the data folder `dir`, as the guard asks it, for as long
+// as the object lives: the service's lock on its lock file there.
+class ServiciuPornit {
+ public:
+  [[nodiscard]] static Poate<ServiciuPornit> Ia(const std::string& dir);
+  ServiciuPornit(ServiciuPornit&& alt) noexcept;
+  ServiciuPornit& operator=(ServiciuPornit&&) = delete;
+  ~ServiciuPornit();
+
+ private:
+  explicit ServiciuPornit(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+struct RaspunsHttp {
+  int stare = -1;    // -1: no answer (transport error or time-out)
+  std::string corp;  // what arrived, also of a body cut short
+};
+// One GET of http://127.0.0.1:`port``cale`.
+RaspunsHttp Get(int port, const std::string& cale,
+                std::chrono::milliseconds limita = std::chrono::seconds(3));
 
 struct Amprenta {
   std::string sha256;  // lower-case hexadecimal

@@ -8,7 +8,10 @@
 #include <openssl/pem.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,7 +96,7 @@ std::vector<char*> Pointeri(std::vector<std::string>& texte) {
 // In the child between fork and exec: only async-signal-safe calls. A failure
 // reports errno through the pipe and ends the child.
 [[noreturn]] void Copil(const OptiuniProces& o, int raport, int iesire, int erori, uid_t uid,
-                        gid_t gid, char* const* argv, char* const* envp) {
+                        gid_t gid, char* const* argv, char* const* envp, pid_t parinte) {
   const auto esec = [raport] {
     const int e = errno;
     (void)!::write(raport, &e, sizeof e);
@@ -112,6 +115,9 @@ std::vector<char*> Pointeri(std::vector<std::string>& texte) {
   if (o.uid) {
     if (::setgroups(1, &gid) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) esec();
   }
+  // A test that dies abruptly takes its fakes along instead of leaving them on the ports.
+  // Set after setuid, which clears it.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parinte) esec();
   ::execve(o.exe.c_str(), argv, envp);
   esec();
   ::_exit(127);
@@ -145,10 +151,12 @@ Poate<Proces> Proces::Porneste(const OptiuniProces& o) {
   int capete[2];
   if (::pipe2(capete, O_CLOEXEC) != 0) return Esec("pipe: " + TextErrno(errno));
   Fd citire(capete[0]), scriere(capete[1]);
+  const pid_t parinte = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) return Esec("fork: " + TextErrno(errno));
   if (pid == 0) {
-    Copil(o, scriere.get(), iesire->get(), erori->get(), uid, gid, argv.data(), envp.data());
+    Copil(o, scriere.get(), iesire->get(), erori->get(), uid, gid, argv.data(), envp.data(),
+          parinte);
   }
   Proces p(pid);
   scriere.inchide();
@@ -243,11 +251,11 @@ int PortLiber() {
   return ntohs(a.sin_port);
 }
 
-int OmoaraProceseleDin(const std::string& folder) {
+std::vector<int> ProceseleDin(const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path radacina = fs::weakly_canonical(platforma::CaleDin(folder), ec);
-  int gasite = 0;
+  std::vector<int> gasite;
   for (const auto& intrare : fs::directory_iterator("/proc", ec)) {
     const std::string nume = intrare.path().filename().string();
     if (nume.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -256,11 +264,42 @@ int OmoaraProceseleDin(const std::string& folder) {
     const auto [r, e] = std::mismatch(radacina.begin(), radacina.end(), exe.begin(), exe.end());
     if (r != radacina.end()) continue;
     const pid_t pid = std::stoi(nume);
-    if (pid == ::getpid()) continue;
-    ::kill(pid, SIGKILL);
-    ++gasite;
+    if (pid != ::getpid()) gasite.push_back(pid);
   }
   return gasite;
+}
+
+int OmoaraProceseleDin(const std::string& folder) {
+  const std::vector<int> gasite = ProceseleDin(folder);
+  for (const int pid : gasite) ::kill(pid, SIGKILL);
+  return static_cast<int>(gasite.size());
+}
+
+std::optional<unsigned> ProprietarulProcesului(int pid) {
+  struct stat st {};
+  if (::stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0) return std::nullopt;
+  return st.st_uid;
+}
+
+Poate<ServiciuPornit> ServiciuPornit::Ia(const std::string& dir) {
+  if (auto r = platforma::CreeazaDirector(dir, std::filesystem::perms(0755)); !r) {
+    return Esec(r.error());
+  }
+  const std::string cale = platforma::Alatura(dir, "serviciu.lacat");
+  const int fd = ::open(cale.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return Esec("open " + cale + ": " + TextErrno(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return Esec("flock " + cale + ": " + TextErrno(e));
+  }
+  return ServiciuPornit(fd);
+}
+
+ServiciuPornit::ServiciuPornit(ServiciuPornit&& alt) noexcept : fd_(std::exchange(alt.fd_, -1)) {}
+
+ServiciuPornit::~ServiciuPornit() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 Poate<std::string> SemneazaCuCheiaDeTest(std::string_view octeti, int nr) {

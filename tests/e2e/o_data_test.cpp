@@ -4,115 +4,13 @@
 
 #include "actualizare/stare.h"
 #include "platforma/fisiere.h"
-#include "platforma/json.h"
-#include "tests/e2e/harness.h"
-#include "tests/suport/director_temporar.h"
-#include "tests/suport/semnare_cod.h"
+#include "tests/e2e/scena.h"
 
 namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
 using actualizare::Stare;
-
-constexpr const char* kEditor = "Tolvane Zaruvid SRL";
-
-// One test CA for the whole run, trusted by the system while the tests run.
-class Semnare {
- public:
-  static Semnare& Toata() {
-    static Semnare s;
-    return s;
-  }
-  suport::DirectorTemporar dir;
-  suport::AutoritateTest ca{dir.sub("ca"), "Autoritate de test vidovurodore"};
-  suport::Semnatar editor = ca.Emite({kEditor, kEditor});
-  suport::Semnatar altEditor = ca.Emite({"Alt Editor SRL", "Alt Editor SRL"});
-  suport::CaDeTestInstalata incredere{ca.certificat()};
-};
-
-// A signed shell-script installer for `versiune`.
-std::string Instalator(const suport::DirectorTemporar& d, const std::string& versiune,
-                       const suport::Semnatar* semnatar) {
-  const std::string sursa = d.sub("sursa-" + versiune + ".sh");
-  suport::ScrieFisierTest(
-      sursa, "#!/bin/sh\necho " + versiune + " > \"$(dirname \"$0\")/instalat\"\nexit 0\n");
-  const std::string pachet = d.sub("setup-" + versiune + (semnatar ? "" : "-nesemnat") + ".exe");
-  if (semnatar) {
-    suport::SemneazaScript(*semnatar, sursa, pachet);
-  } else {
-    std::filesystem::copy_file(sursa, pachet);
-  }
-  return pachet;
-}
-
-// The test authority enters the system store: root only.
-bool SePoate() {
-  return geteuid() == 0 && !CaleaVidovurodore().empty();
-}
-
-// One data folder, one server folder, the fakes, and the two signed installers.
-struct Scena {
-  Scena() {
-    if (!SePoate()) return;
-    pachet14 = Instalator(d, "2.0.14", &Semnare::Toata().editor);
-    pachet15 = Instalator(d, "2.0.15", &Semnare::Toata().editor);
-  }
-  ~Scena() { OmoaraProceseleDin(dirDate); }
-
-  void publica(std::uint64_t seq, const std::string& p15) {
-    ManifestDeTest m;
-    m.seq = seq;
-    m.versiuni = {{"2.0.14", pachet14}, {"2.0.15", p15}};
-    ASSERT_TRUE(PublicaManifest(server, m));
-  }
-  void porneste(std::string_view raspunsAgent = R"({"ocupat": 1})") {
-    auto s = ServerActualizari::Porneste(server);
-    ASSERT_TRUE(s) << s.error().text();
-    srv.emplace(std::move(*s));
-    ASSERT_TRUE(AgentFals::Instaleaza(program, "2.0.14", raspunsAgent));
-    auto a = AgentFals::Porneste(program);
-    ASSERT_TRUE(a) << a.error().text();
-    agent.emplace(std::move(*a));
-  }
-  Stare oData() {
-    auto r = Ruleaza({CaleaVidovurodore(), {"o-data"}, "", {{"ProgramFiles", pf}}}, 60s);
-    EXPECT_TRUE(r) << (r ? "" : r.error().text());
-    if (r) EXPECT_EQ(r->cod, 0) << r->erori;
-    auto s = actualizare::CitesteStarea(platforma::Alatura(dirDate, "stare.json"));
-    EXPECT_TRUE(s);
-    return s.value_or(Stare{});
-  }
-  // As if the last manifest download were more than six hours ago.
-  void imbatraesteManifestul() {
-    const std::string cale = platforma::Alatura(dirDate, "stare.json");
-    auto s = actualizare::CitesteStarea(cale);
-    ASSERT_TRUE(s);
-    s->ManifestLa = s->ManifestLa.plus(-7h);
-    ASSERT_TRUE(actualizare::ScrieStarea(cale, *s));
-  }
-  std::string descarcat(const std::string& v) const {
-    return platforma::Alatura(dirDate, "descarcari/" + v + "/setup.exe");
-  }
-  std::vector<std::string> inDescarcari() const {
-    std::vector<std::string> r;
-    std::error_code ec;
-    for (auto& f : std::filesystem::recursive_directory_iterator(
-             platforma::CaleDin(platforma::Alatura(dirDate, "descarcari")), ec)) {
-      if (f.is_regular_file()) r.push_back(platforma::TextCale(f.path().filename()));
-    }
-    return r;
-  }
-
-  suport::DirectorTemporar d;
-  std::string pf = d.sub("pf");
-  std::string program = platforma::Alatura(pf, "Tolvane Zaruvid");
-  std::string dirDate = platforma::Alatura(program, "vidovurodore");
-  std::string server = d.sub("server");
-  std::string pachet14, pachet15;
-  std::optional<ServerActualizari> srv;
-  std::optional<AgentFals> agent;
-};
 
 class OData : public ::testing::Test, protected Scena {
  protected:
