@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Installs what both builds and their tests need on Debian 12; quick when all is there.
+# Installs what the builds and their tests need on Debian 12; quick when all is there.
+#   pregateste.sh         both flavours (the Windows one cross-compiled and run under Wine)
+#   pregateste.sh linux   the Linux flavour, its tests and the demo only
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mod="${1:-tot}"
 
 pachete=(
   cmake ninja-build g++ pkg-config openssl libssl-dev libcurl4-openssl-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-  wine wine64 xvfb xauth osslsigncode
-  autoconf automake libtool make dpkg-dev clang-format curl ca-certificates
+  osslsigncode ca-certificates
 )
+if [[ "$mod" != linux ]]; then
+  pachete+=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+    wine wine64 xvfb xauth
+    autoconf automake libtool make dpkg-dev clang-format curl
+  )
+fi
 
 lipsa=()
 for p in "${pachete[@]}"; do
@@ -23,32 +31,47 @@ if ((${#lipsa[@]})); then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${lipsa[@]}" >/dev/null
 fi
+if [[ "$mod" == linux ]]; then
+  echo "[pregateste] gata"
+  exit 0
+fi
+
+lucru=$(mktemp -d)
+trap 'rm -rf "$lucru"' EXIT
+
+# Downloads Debian's source package $1 into the folder $2, through a private deb-src list
+# made from the machine's own apt sources, so the system's apt configuration stays as it is.
+sursa_debian() {
+  local apt="$lucru/apt"
+  if [[ ! -d "$apt" ]]; then
+    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/archives/partial"
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [[ -f "$f" ]] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt/sources.list.d/$(basename "$f")"
+    done
+    if [[ -f /etc/apt/sources.list ]]; then
+      grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$apt/sources.list" || true
+    fi
+    touch "$apt/sources.list"
+  fi
+  local opt=(-o "Dir::Etc::sourcelist=$apt/sources.list"
+    -o "Dir::Etc::sourceparts=$apt/sources.list.d"
+    -o "Dir::State::lists=$apt/lists"
+    -o "Dir::Cache::archives=$apt/archives"
+    -o "Dir::Cache::pkgcache=$apt/pkgcache.bin"
+    -o "Dir::Cache::srcpkgcache=$apt/srcpkgcache.bin")
+  [[ -f "$apt/actualizat" ]] || { apt-get "${opt[@]}" update -qq && touch "$apt/actualizat"; }
+  mkdir -p "$2"
+  (cd "$2" && apt-get "${opt[@]}" source --download-only -qq "$1")
+}
 
 # libsodium for the Windows build: Debian ships no MinGW binary, so build the
 # source package once and keep it in an ignored folder.
 sodiu="$PWD/.deps/libsodium-mingw"
 if [[ ! -f "$sodiu/lib/libsodium.a" ]]; then
   echo "[pregateste] building libsodium for MinGW-w64 (once, about 90 s)"
-  lucru=$(mktemp -d)
-  trap 'rm -rf "$lucru"' EXIT
-  mkdir -p "$lucru/apt/sources.list.d" "$lucru/apt/lists/partial" "$lucru/cache/archives/partial"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [[ -f "$f" ]] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$lucru/apt/sources.list.d/$(basename "$f")"
-  done
-  if [[ -f /etc/apt/sources.list ]]; then
-    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$lucru/apt/sources.list" || true
-  fi
-  touch "$lucru/apt/sources.list"
-  aptopt=(-o "Dir::Etc::sourcelist=$lucru/apt/sources.list"
-    -o "Dir::Etc::sourceparts=$lucru/apt/sources.list.d"
-    -o "Dir::State::lists=$lucru/apt/lists"
-    -o "Dir::Cache::archives=$lucru/cache/archives"
-    -o "Dir::Cache::pkgcache=$lucru/cache/pkgcache.bin"
-    -o "Dir::Cache::srcpkgcache=$lucru/cache/srcpkgcache.bin")
-  apt-get "${aptopt[@]}" update -qq
-  (cd "$lucru" && apt-get "${aptopt[@]}" source --download-only -qq libsodium)
-  tar -C "$lucru" -xf "$lucru"/libsodium_*.orig.tar.*
-  src=$(find "$lucru" -maxdepth 1 -type d -name 'libsodium*' | head -n1)
+  sursa_debian libsodium "$lucru/sodiu"
+  tar -C "$lucru/sodiu" -xf "$lucru"/sodiu/libsodium_*.orig.tar.*
+  src=$(find "$lucru/sodiu" -maxdepth 1 -type d -name 'libsodium*' | head -n1)
   (
     cd "$src"
     ./autogen.sh -s >/dev/null 2>&1
@@ -66,28 +89,11 @@ fi
 httplib="$PWD/.deps/cpp-httplib"
 if [[ ! -f "$httplib/httplib.h" ]]; then
   echo "[pregateste] taking cpp-httplib's single header from Debian's source package (once)"
-  lucru_h=$(mktemp -d)
-  trap 'rm -rf "$lucru_h"' EXIT
-  mkdir -p "$lucru_h/apt/sources.list.d" "$lucru_h/apt/lists/partial" "$lucru_h/cache/archives/partial"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [[ -f "$f" ]] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$lucru_h/apt/sources.list.d/$(basename "$f")"
-  done
-  if [[ -f /etc/apt/sources.list ]]; then
-    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$lucru_h/apt/sources.list" || true
-  fi
-  touch "$lucru_h/apt/sources.list"
-  aptopt_h=(-o "Dir::Etc::sourcelist=$lucru_h/apt/sources.list"
-    -o "Dir::Etc::sourceparts=$lucru_h/apt/sources.list.d"
-    -o "Dir::State::lists=$lucru_h/apt/lists"
-    -o "Dir::Cache::archives=$lucru_h/cache/archives"
-    -o "Dir::Cache::pkgcache=$lucru_h/cache/pkgcache.bin"
-    -o "Dir::Cache::srcpkgcache=$lucru_h/cache/srcpkgcache.bin")
-  apt-get "${aptopt_h[@]}" update -qq
-  (cd "$lucru_h" && apt-get "${aptopt_h[@]}" source --download-only -qq cpp-httplib)
+  sursa_debian cpp-httplib "$lucru/httplib"
   # dpkg-source unpacks the original tree and applies the package's patches.
-  (cd "$lucru_h" && dpkg-source -q -x cpp-httplib_*.dsc sursa >/dev/null 2>&1)
+  (cd "$lucru/httplib" && dpkg-source -q -x cpp-httplib_*.dsc sursa >/dev/null 2>&1)
   mkdir -p "$httplib.tmp"
-  cp "$lucru_h/sursa/httplib.h" "$lucru_h/sursa/LICENSE" "$httplib.tmp/"
+  cp "$lucru/httplib/sursa/httplib.h" "$lucru/httplib/sursa/LICENSE" "$httplib.tmp/"
   rm -rf "$httplib"
   mv "$httplib.tmp" "$httplib"
 fi

@@ -1,0 +1,201 @@
+// The demo: one whole update on loopback, shown step by step. A fake agent at 2.0.14 runs as
+// the user nobody, the fake update server offers 2.0.15 signed with the build's keys and a
+// publisher certificate of a throw-away authority; the built updater does the rest.
+//
+//   demo-actualizare <folder>   (as root; the folder is emptied first and kept afterwards)
+#include <pwd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "actualizare/stare.h"
+#include "platforma/fisiere.h"
+#include "platforma/json.h"
+#include "platforma/text.h"
+#include "tests/e2e/harness.h"
+#include "tests/suport/semnare_cod.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace e2e;
+using platforma::Alatura;
+
+constexpr const char* kEditor = "Tolvane Zaruvid SRL";
+constexpr auto kLimita = 5min;
+constexpr int kFaraRoot = 77;  // what test runners count as skipped
+
+void Spune(const std::string& ce) {
+  std::cout << "[demo] " << ce << std::endl;
+}
+
+[[noreturn]] void Opreste(const std::string& de) {
+  throw std::runtime_error(de);
+}
+
+template <typename T>
+T Sigur(platforma::Poate<T> r, const std::string& ce) {
+  if (!r) Opreste(ce + ": " + r.error().text());
+  if constexpr (!std::is_void_v<T>) return std::move(*r);
+}
+
+// What the agent's loopback API says now: its version and session, or why it is silent.
+std::string Agentul() {
+  const RaspunsHttp r = Get(kPortAgent, "/api/health", 1s);
+  const auto j = platforma::ParseazaJson(r.corp);
+  if (r.stare != 200 || !j || !j->is_object()) return "";
+  return j->value("version", "") + " (sesiunea " + j->value("sesiune", "") + ")";
+}
+
+// Prints what was added to the log since the last call.
+class Jurnal {
+ public:
+  explicit Jurnal(std::string cale) : cale_(std::move(cale)) {}
+  void arataNoul() {
+    const std::string t = platforma::CitesteFisier(cale_).value_or("");
+    if (t.size() <= citit_) return;
+    const auto sfarsit = t.rfind('\n');
+    if (sfarsit == std::string::npos || sfarsit < citit_) return;
+    std::cout << t.substr(citit_, sfarsit + 1 - citit_) << std::flush;
+    citit_ = sfarsit + 1;
+  }
+
+ private:
+  std::string cale_;
+  std::size_t citit_ = 0;
+};
+
+// Prints the phase and reason of "stare.json" whenever they change.
+class Faza {
+ public:
+  explicit Faza(std::string cale) : cale_(std::move(cale)) {}
+  actualizare::Stare arataSchimbarea() {
+    auto s = actualizare::CitesteStarea(cale_).value_or(actualizare::Stare{});
+    const std::string acum = "faza " + platforma::Citat(s.Faza) + ", motiv " +
+                             platforma::Citat(s.Motiv) + ", instalată " + s.Instalata;
+    if (acum != ultima_) Spune("stare.json: " + acum);
+    ultima_ = acum;
+    return s;
+  }
+
+ private:
+  std::string cale_;
+  std::string ultima_;
+};
+
+int Demo(const std::string& radacina) {
+  if (::geteuid() != 0) {
+    // The test authority enters the system's trust store and the agent runs as nobody.
+    std::cerr << "[demo] rulează ca root\n";
+    return kFaraRoot;
+  }
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) Opreste("utilizatorul nobody lipsește");
+  if (CaleaVidovurodore().empty()) Opreste("build-ul nu are executabilul vidovurodore");
+
+  std::error_code ec;
+  std::filesystem::remove_all(platforma::CaleDin(radacina), ec);
+  const std::string pf = Alatura(radacina, "pf");
+  const std::string program = Alatura(pf, "Tolvane Zaruvid");
+  const std::string dirDate = Alatura(program, "vidovurodore");
+  const std::string server = Alatura(radacina, "server");
+  const std::string lucru = Alatura(radacina, "lucru");
+  Sigur(platforma::CreeazaDirector(lucru, std::filesystem::perms(0755)), "folderul demo-ului");
+  // Whatever the guard started (the new agent copy, the windows) goes too, on every way out.
+  struct Curatenie {
+    std::string dirDate, program;
+    ~Curatenie() {
+      OmoaraProceseleDin(dirDate);
+      OmoaraProceseleDin(program);
+    }
+  } curatenie{dirDate, program};
+
+  Spune("o autoritate de test și certificatul editorului " + std::string(kEditor));
+  suport::AutoritateTest ca(Alatura(lucru, "ca"), "Autoritate demo vidovurodore");
+  const suport::Semnatar editor = ca.Emite({kEditor, kEditor});
+  const suport::CaDeTestInstalata incredere(ca.certificat());
+
+  Spune("instalatoarele semnate 2.0.14 și 2.0.15 (scripturi care schimbă versiunea agentului)");
+  ManifestDeTest m;
+  for (const std::string v : {"2.0.14", "2.0.15"}) {
+    const std::string sursa = Alatura(lucru, "setup-" + v + ".sh");
+    const std::string pachet = Alatura(lucru, "setup-" + v + ".exe");
+    Sigur(platforma::ScrieFisier(sursa, TextulInstalatorului(program, v, 0),
+                                 std::filesystem::perms(0644)),
+          sursa);
+    suport::SemneazaScript(editor, sursa, pachet);
+    m.versiuni.push_back({v, pachet});
+  }
+  Sigur(PublicaManifest(server, m), "manifestul");
+  Spune("manifestul seq 1, semnat Ed25519 cu cheia build-ului, canalul toti -> 2.0.15");
+
+  auto srv = Sigur(ServerActualizari::Porneste(server), "serverul de actualizări");
+  Spune("serverul de actualizări ascultă la " + srv.baza());
+
+  Sigur(AgentFals::Instaleaza(program, "2.0.14", R"({"ocupat": 1})"), "agentul");
+  auto agent = Sigur(AgentFals::Porneste(program, kPortAgent, true, nobody->pw_uid), "agentul");
+  Spune("agentul rulează ca nobody și răspunde: " + Agentul() + ", ocupat cu o cerere");
+
+  const std::map<std::string, std::optional<std::string>> mediu = {{"ProgramFiles", pf}};
+  const std::string caleStare = Alatura(dirDate, "stare.json");
+  Jurnal jurnal(Alatura(dirDate, "vidovurodore.log"));
+  Faza faza(caleStare);
+
+  Spune("vidovurodore o-data: un ciclu cât timp agentul e ocupat");
+  Sigur(Ruleaza({CaleaVidovurodore(), {"o-data"}, "", mediu}, 2min), "o-data");
+  jurnal.arataNoul();
+  faza.arataSchimbarea();
+
+  Sigur(AgentFals::SchimbaRaspunsul(program, R"({"ocupat": 0})"), "agentul");
+  Spune(
+      "agentul e liber; pornesc serviciul (vidovurodore fără argumente), care face un ciclu "
+      "acum și apoi unul pe minut");
+  OptiuniProces o{CaleaVidovurodore(), {}, "", mediu};
+  o.iesire = o.erori = Alatura(radacina, "serviciu.iesire");
+  auto serviciu = Sigur(Proces::Porneste(o), "serviciul");
+
+  const auto pana = std::chrono::steady_clock::now() + kLimita;
+  std::string vazut;
+  bool gata = false;
+  while (!gata && std::chrono::steady_clock::now() < pana) {
+    std::this_thread::sleep_for(200ms);
+    jurnal.arataNoul();
+    const actualizare::Stare s = faza.arataSchimbarea();
+    const std::string a = Agentul();
+    if (a != vazut) Spune("agentul: " + (a.empty() ? std::string("nu răspunde") : a));
+    vazut = a;
+    gata = s.Faza == "reusit" && a.starts_with("2.0.15 ");
+    if (!serviciu.traieste()) Opreste("serviciul s-a oprit; vezi " + o.iesire);
+  }
+
+  Spune("opresc serviciul");
+  serviciu.cereOprirea();
+  if (!serviciu.asteapta(90s)) serviciu.omoara();
+  jurnal.arataNoul();
+  Spune("opresc agentul și serverul");
+  if (!gata) Opreste("agentul nu a ajuns la 2.0.15 în " + platforma::TextDurata(kLimita));
+  Spune("gata: agentul a rulat versiunea 2.0.15; fișierele au rămas în " + radacina);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "utilizare: demo-actualizare <folder>\n";
+    return 2;
+  }
+  try {
+    return Demo(argv[1]);
+  } catch (const std::exception& e) {
+    std::cerr << "[demo] eșuat: " << e.what() << std::endl;
+    return 1;
+  }
+}
