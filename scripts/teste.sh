@@ -19,11 +19,18 @@ cmake --build --preset windows
 echo "== windows: tests under Wine"
 export WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# The real progress window needs a display: a private X server on a free display number.
+ecran=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ecran" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -s "$ecran" ]] && break; sleep 0.1; done
+if [[ -s "$ecran" ]]; then export DISPLAY=":$(head -n1 "$ecran")"; fi
+rm -f "$ecran"
 # One wineserver for the whole run: it would otherwise exit seconds after each test.
 mkdir -p "$WINEPREFIX"
 wineserver -k 2>/dev/null || true
 wineserver -p
-trap 'wineserver -k || true' EXIT
+trap 'wineserver -k || true; kill "$xvfb" 2>/dev/null || true' EXIT
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   wineboot --init >/dev/null 2>&1 </dev/null || true
 fi
@@ -32,4 +39,4 @@ fi
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 # A fresh Wine prefix is still settling its service manager during the first run;
 # one retry of a failed test executable absorbs that.
-ctest --preset windows --repeat until-pass:2
+ctest --preset windows --repeat until-pass:2 --output-on-failure
