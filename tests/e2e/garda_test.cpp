@@ -2,6 +2,7 @@
 // runs the signed installer, starts the agent again as the session's user and records the end.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <map>
@@ -71,10 +72,10 @@ struct Actualizare : Scena {
   }
 
   // A busy cycle, then an idle one that starts the guard; returns the state the guard wrote.
-  Stare actualizeaza() {
+  Stare actualizeaza(std::string_view raspunsLiber = R"({"ocupat": 0})") {
     Stare s = oData();
     EXPECT_EQ(s.Faza, "asteapta-liber") << s.Motiv;
-    EXPECT_TRUE(AgentFals::SchimbaRaspunsul(program, R"({"ocupat": 0})"));
+    EXPECT_TRUE(AgentFals::SchimbaRaspunsul(program, raspunsLiber));
     s = oData();
     EXPECT_EQ(s.Faza, "instaleaza") << s.Motiv;
     EXPECT_TRUE(AsteaptaPanaCand([&] { return stare().Faza != "instaleaza"; }, 150s)) << jurnal();
@@ -191,6 +192,20 @@ TEST_F(Garda, InstalatorulCareEsueaza) {
     EXPECT_EQ(urmator.Motiv, c.urmatorul);
     EXPECT_TRUE(t.garzi().empty());
   }
+}
+
+TEST_F(Garda, AgentulCareIgnoraCerereaEOpritFortatDupa30DeSecunde) {
+  Actualizare t;
+  t.instalatoareleAgentului(0);
+  t.publica(1, t.pachet15);
+  t.porneste(R"({"ocupat": 1})", t.nobody);
+
+  const Stare s = t.actualizeaza(R"({"ocupat": 0, "ignora_oprirea": true})");
+  EXPECT_EQ(s.Faza, "reusit") << s.Motiv;
+  EXPECT_EQ(t.agent->proces().asteapta(0s), 128 + SIGKILL);
+  EXPECT_EQ(Versiune(Get(kPortAgent, "/api/health")), "2.0.15");
+  t.areRandul("[garda] bara a fost oprită forțat");
+  EXPECT_EQ(t.jurnal().find("[garda] bara a ieșit curat"), std::string::npos);
 }
 
 TEST_F(Garda, AgentulDoarInSesiunea0NuEOpritNiciRepornit) {
