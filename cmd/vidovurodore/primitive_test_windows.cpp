@@ -132,9 +132,10 @@ class ProceseDeTest {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    EXPECT_TRUE(CreateProcessW(platforma::Lat(exe).c_str(), linie.data(), nullptr, nullptr, FALSE,
-                               CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
-        << exe;
+    const bool pornit = CreateProcessW(platforma::Lat(exe).c_str(), linie.data(), nullptr, nullptr,
+                                       FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    const DWORD eroare = GetLastError();
+    EXPECT_TRUE(pornit) << exe << ": error " << eroare;
     CloseHandle(pi.hThread);
     procese_.push_back(pi.hProcess);
     return pi.dwProcessId;
