@@ -18,6 +18,7 @@
 #include "platforma/jurnal.h"
 #include "platforma/text.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/jurnal_prins.h"
 
 namespace vidovurodore {
 namespace {
@@ -29,20 +30,7 @@ using platforma::Timp;
 
 const Timp kInceput = Timp::DinUnix(1'750'000'000, 0, 7200);
 
-// Captures the log lines of one test, without their date and time.
-class JurnalPrins : public platforma::IesireJurnal {
- public:
-  void scrie(std::string_view linie) override {
-    std::lock_guard l(mu_);
-    std::string_view mesaj = linie.substr(20);
-    if (mesaj.ends_with('\n')) mesaj.remove_suffix(1);
-    linii.emplace_back(mesaj);
-  }
-  std::vector<std::string> linii;
-
- private:
-  std::mutex mu_;
-};
+using suport::JurnalPrins;
 
 // The clock, the call record and the log shared by the fakes of one test. Every call is written
 // with the fake time it was made at, "PornesteIn 1 @1m0s", so the order and the waits show.

@@ -9,6 +9,7 @@
 
 #include "cmd/vidovurodore/primitive_os.h"
 #include "platforma/jurnal.h"
+#include "tests/suport/jurnal_prins.h"
 
 namespace vidovurodore {
 namespace {
@@ -70,19 +71,7 @@ TEST(NumarulSesiunii, ZecimalFaraSemnPe32DeBiti) {
   }
 }
 
-class JurnalPrins : public platforma::IesireJurnal {
- public:
-  void scrie(std::string_view linie) override {
-    std::lock_guard l(mu_);
-    std::string_view mesaj = linie.substr(20);
-    if (mesaj.ends_with('\n')) mesaj.remove_suffix(1);
-    linii.emplace_back(mesaj);
-  }
-  std::vector<std::string> linii;
-
- private:
-  std::mutex mu_;
-};
+using suport::JurnalPrins;
 
 // The shared operations over a platform part that only records the events it is asked to set.
 class PrimitiveDeProba final : public primitiveComune {

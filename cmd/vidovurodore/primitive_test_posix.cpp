@@ -22,6 +22,7 @@
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/jurnal_prins.h"
 
 namespace vidovurodore {
 namespace {
@@ -114,19 +115,7 @@ class ProceseDeTest {
   std::set<pid_t> vii_;
 };
 
-class JurnalPrins : public platforma::IesireJurnal {
- public:
-  void scrie(std::string_view linie) override {
-    std::lock_guard l(mu_);
-    std::string_view mesaj = linie.substr(20);
-    if (mesaj.ends_with('\n')) mesaj.remove_suffix(1);
-    linii.emplace_back(mesaj);
-  }
-  std::vector<std::string> linii;
-
- private:
-  std::mutex mu_;
-};
+using suport::JurnalPrins;
 
 // A program folder with sleeping copies of a real executable under agent names, and primitives
 // that see only the processes this test started.
