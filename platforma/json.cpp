@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "platforma/utf8.h"
+
 namespace platforma {
 
 namespace {
@@ -193,23 +195,14 @@ std::string CitatJson(std::string_view t) {
       continue;
     }
     // Multi-byte sequence: copy when valid, otherwise one replacement character per bad byte.
-    std::size_t n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    std::uint32_t r = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-    bool bun = n != 0 && i + n <= t.size();
-    for (std::size_t k = 1; bun && k < n; ++k) {
-      const unsigned char d = static_cast<unsigned char>(t[i + k]);
-      bun = (d & 0xC0) == 0x80;
-      r = (r << 6) | (d & 0x3F);
-    }
-    if (bun) {
-      const std::uint32_t minim = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
-      bun = r >= minim && r <= 0x10FFFF && !(r >= 0xD800 && r <= 0xDFFF);
-    }
-    if (!bun) {
+    const auto car = PrimulCaracter(t.substr(i));
+    if (!car) {
       s += "\\ufffd";
       ++i;
       continue;
     }
+    const std::uint32_t r = car->cod;
+    const std::size_t n = car->lungime;
     if (r == 0x2028 || r == 0x2029) {
       u(r);
     } else {

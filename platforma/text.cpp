@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platforma/utf8.h"
+
 namespace platforma {
 
 namespace {
@@ -11,34 +13,6 @@ const char* kHex = "0123456789abcdef";
 
 void HexN(std::string& s, std::uint32_t v, int cifre) {
   for (int i = cifre - 1; i >= 0; --i) s += kHex[(v >> (4 * i)) & 0xF];
-}
-
-// Decodes one UTF-8 sequence at t[i]; returns its length, 0 when invalid.
-std::size_t Rune(std::string_view t, std::size_t i, std::uint32_t& r) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[i + k]); };
-  const unsigned char c = b(0);
-  if (c < 0x80) {
-    r = c;
-    return 1;
-  }
-  std::size_t n;
-  std::uint32_t minim;
-  if ((c & 0xE0) == 0xC0) {
-    n = 2, r = c & 0x1F, minim = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    n = 3, r = c & 0x0F, minim = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    n = 4, r = c & 0x07, minim = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + n > t.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    r = (r << 6) | (b(k) & 0x3F);
-  }
-  if (r < minim || r > 0x10FFFF || (r >= 0xD800 && r <= 0xDFFF)) return 0;
-  return n;
 }
 
 // Format and separator characters that a reader would not see.
@@ -73,14 +47,15 @@ std::string Fractie(std::uint64_t v, int prec) {
 std::string Citat(std::string_view t) {
   std::string s = "\"";
   for (std::size_t i = 0; i < t.size();) {
-    std::uint32_t r;
-    const std::size_t n = Rune(t, i, r);
-    if (n == 0) {
+    const auto car = PrimulCaracter(t.substr(i));
+    if (!car) {
       s += "\\x";
       HexN(s, static_cast<unsigned char>(t[i]), 2);
       ++i;
       continue;
     }
+    const std::uint32_t r = car->cod;
+    const std::size_t n = car->lungime;
     switch (r) {
       case '"':
         s += "\\\"";

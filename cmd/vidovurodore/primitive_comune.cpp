@@ -11,6 +11,7 @@
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"
 #include "platforma/text.h"
+#include "platforma/utf8.h"
 
 namespace vidovurodore {
 namespace {
@@ -18,28 +19,6 @@ namespace {
 using platforma::Esec;
 
 constexpr std::size_t kMaxVersiune = 40;
-
-// The next code point of UTF-8 text, or nothing for a malformed sequence.
-std::optional<char32_t> urmatorul(std::string_view& t) {
-  const auto b0 = static_cast<unsigned char>(t[0]);
-  const int n = b0 < 0x80           ? 1
-                : (b0 >> 5) == 0x6  ? 2
-                : (b0 >> 4) == 0xE  ? 3
-                : (b0 >> 3) == 0x1E ? 4
-                                    : 0;
-  if (n == 0 || t.size() < static_cast<std::size_t>(n)) return std::nullopt;
-  char32_t c = n == 1 ? b0 : b0 & (0x7F >> n);
-  for (int i = 1; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(t[i]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (b & 0x3F);
-  }
-  // An overlong form would let a disguised ASCII letter pass for itself.
-  constexpr char32_t kMinim[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kMinim[n]) return std::nullopt;
-  t.remove_prefix(n);
-  return c;
-}
 
 // Simple case folding as far as the agent's ASCII name needs it: besides the ASCII pairs, the
 // Kelvin sign folds to k and the long s to s.
@@ -131,9 +110,10 @@ std::string primaLinie(std::string_view b) {
 
 bool eNumeleAgentului(std::string_view nume) {
   for (const char tinta : std::string_view(kNumeAgent)) {
-    if (nume.empty()) return false;
-    const std::optional<char32_t> c = urmatorul(nume);
-    if (!c || !aceeasiLitera(*c, tinta)) return false;
+    // Strict decoding: an overlong form would let a disguised ASCII letter pass for itself.
+    const auto c = platforma::PrimulCaracter(nume);
+    if (!c || !aceeasiLitera(c->cod, tinta)) return false;
+    nume.remove_prefix(c->lungime);
   }
   return nume.empty();
 }

@@ -20,6 +20,7 @@
 #include "cmd/vidovurodore/semnatura.h"
 #include "platforma/base64.h"
 #include "platforma/fisiere.h"
+#include "platforma/utf8.h"
 
 namespace vidovurodore {
 
@@ -154,30 +155,9 @@ std::string Utf16Le(std::string_view t) {
     r += char(u >> 8);
   };
   for (std::size_t i = 0; i < t.size();) {
-    const unsigned char b = t[i];
-    std::uint32_t rune = 0xFFFD;
-    std::size_t lungime = 1;
-    if (b < 0x80) {
-      rune = b;
-    } else if (b >= 0xC2 && b <= 0xF4) {
-      const std::size_t urmatori = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-      unsigned char minim = 0x80, maxim = 0xBF;
-      if (b == 0xE0) minim = 0xA0;
-      if (b == 0xED) maxim = 0x9F;
-      if (b == 0xF0) minim = 0x90;
-      if (b == 0xF4) maxim = 0x8F;
-      bool bun = t.size() - i - 1 >= urmatori;
-      for (std::size_t k = 1; bun && k <= urmatori; ++k) {
-        const unsigned char c = t[i + k];
-        bun = c >= minim && c <= maxim;
-        minim = 0x80, maxim = 0xBF;
-      }
-      if (bun) {
-        rune = b & (urmatori == 1 ? 0x1F : urmatori == 2 ? 0x0F : 0x07);
-        for (std::size_t k = 1; k <= urmatori; ++k) rune = rune << 6 | (t[i + k] & 0x3F);
-        lungime = 1 + urmatori;
-      }
-    }
+    const auto car = platforma::PrimulCaracter(t.substr(i));
+    std::uint32_t rune = car ? car->cod : 0xFFFD;
+    const std::size_t lungime = car ? car->lungime : 1;
     if (rune >= 0x10000) {
       rune -= 0x10000;
       unitate(0xD800 | (rune >> 10));
