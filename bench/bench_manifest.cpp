@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "actualizare/manifest.h"
+#include "bench/raportor.h"
 #include "platforma/cripto.h"
 #include "tests/suport/semnare.h"
 
@@ -95,36 +96,8 @@ void MasoaraParse(benchmark::State& st, const std::string& octeti) {
   }
 }
 
-// Keeps each benchmark's median time per iteration, in seconds, for the ratio printed at the end.
-class Raportor : public benchmark::ConsoleReporter {
- public:
-  // Colours only on a terminal, so a saved log stays plain text.
-  Raportor() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  std::map<std::string, double> secunde;
-  std::map<std::string, double> secundeCpu;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        const double unitate = benchmark::GetTimeUnitMultiplier(r.time_unit);
-        secunde[r.run_name.function_name] = r.GetAdjustedRealTime() / unitate;
-        secundeCpu[r.run_name.function_name] = r.GetAdjustedCPUTime() / unitate;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-// Repetitions interleaved at random unless the command line says otherwise, so a change in
-// the machine's load touches every contender alike.
-void Initializeaza(int argc, char** argv) {
-  std::string alternare = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> args(argv, argv + argc);
-  args.insert(args.begin() + 1, alternare.data());
-  args.push_back(nullptr);
-  int n = argc + 1;
-  benchmark::Initialize(&n, args.data());
-  if (benchmark::ReportUnrecognizedArguments(n, args.data())) std::exit(1);
-}
+using bench::Initializeaza;
+using bench::Raportor;
 
 }  // namespace
 
