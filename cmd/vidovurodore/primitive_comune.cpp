@@ -39,6 +39,11 @@ OptiuniPrimitive optiuniPrimitive(const std::string& dir, const std::string& cal
           .limitaVersiune = kLimitaVersiune};
 }
 
+std::unique_ptr<actualizare::primitive> primitiveOS(const std::string& dir,
+                                                    const std::string& caleVeche) {
+  return primitiveOS(optiuniPrimitive(dir, caleVeche));
+}
+
 Poate<void> primitiveComune::CereIesirea(const std::vector<actualizare::procesAgent>& procese) {
   std::vector<std::string> sesiuni;
   for (const auto& p : procese) sesiuni.push_back(p.Unde);

@@ -232,11 +232,6 @@ Poate<void> semnaleazaEvenimentulPosix(const std::string& nume,
   return Esec("niciun proces al agentului nu îl așteaptă", Fel::Negasit);
 }
 
-std::unique_ptr<actualizare::primitive> primitiveOS(const std::string& dir,
-                                                    const std::string& caleVeche) {
-  return primitiveOS(optiuniPrimitive(dir, caleVeche));
-}
-
 std::unique_ptr<actualizare::primitive> primitiveOS(OptiuniPrimitive o) {
   return std::make_unique<primitivePosix>(std::move(o));
 }

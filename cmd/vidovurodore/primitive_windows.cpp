@@ -307,11 +307,6 @@ class primitiveWindows final : public primitiveComune {
 
 }  // namespace
 
-std::unique_ptr<actualizare::primitive> primitiveOS(const std::string& dir,
-                                                    const std::string& caleVeche) {
-  return primitiveOS(optiuniPrimitive(dir, caleVeche));
-}
-
 std::unique_ptr<actualizare::primitive> primitiveOS(OptiuniPrimitive o) {
   return std::make_unique<primitiveWindows>(std::move(o));
 }
