@@ -44,6 +44,21 @@ void Cifre(std::string& s, long long v, int n) {
   s += t;
 }
 
+// "yyyy-mm-ddThh:mm:ss" with the given separators after the year and month and after the day.
+void DataSiOraCivila(std::string& s, const Civil& c, char dupaAnSiLuna, char dupaZi) {
+  Cifre(s, c.an, 4);
+  s += dupaAnSiLuna;
+  Cifre(s, c.luna, 2);
+  s += dupaAnSiLuna;
+  Cifre(s, c.zi, 2);
+  s += dupaZi;
+  Cifre(s, c.ora, 2);
+  s += ':';
+  Cifre(s, c.min, 2);
+  s += ':';
+  Cifre(s, c.sec, 2);
+}
+
 }  // namespace
 
 Timp Timp::DinUnix(std::int64_t secunde, std::int32_t nanosecunde, std::int32_t decalaj) {
@@ -102,20 +117,9 @@ bool Timp::inainte(const Timp& t) const {
 }
 
 std::string Timp::rfc3339() const {
-  const Civil c = DinSecunde(sec_ + decalaj_);
   std::string s;
   s.reserve(35);
-  Cifre(s, c.an, 4);
-  s += '-';
-  Cifre(s, c.luna, 2);
-  s += '-';
-  Cifre(s, c.zi, 2);
-  s += 'T';
-  Cifre(s, c.ora, 2);
-  s += ':';
-  Cifre(s, c.min, 2);
-  s += ':';
-  Cifre(s, c.sec, 2);
+  DataSiOraCivila(s, DinSecunde(sec_ + decalaj_), '-', 'T');
   if (nsec_ != 0) {
     std::string f;
     Cifre(f, nsec_, 9);
@@ -136,19 +140,8 @@ std::string Timp::rfc3339() const {
 }
 
 std::string Timp::dataSiOra() const {
-  const Civil c = DinSecunde(sec_ + decalaj_);
   std::string s;
-  Cifre(s, c.an, 4);
-  s += '/';
-  Cifre(s, c.luna, 2);
-  s += '/';
-  Cifre(s, c.zi, 2);
-  s += ' ';
-  Cifre(s, c.ora, 2);
-  s += ':';
-  Cifre(s, c.min, 2);
-  s += ':';
-  Cifre(s, c.sec, 2);
+  DataSiOraCivila(s, DinSecunde(sec_ + decalaj_), '/', ' ');
   return s;
 }
 
