@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "actualizare/stare.h"
 #include "platforma/fisiere.h"
@@ -90,6 +92,31 @@ class Faza {
   std::string ultima_;
 };
 
+// Prints the progress windows as they start and close (they draw nothing on this platform).
+class Ferestre {
+ public:
+  explicit Ferestre(std::string folder) : folder_(std::move(folder)) {}
+  void arataSchimbarea() {
+    const std::vector<int> acum = ProceseleDin(folder_);
+    for (const int pid : acum) {
+      if (std::find(active_.begin(), active_.end(), pid) != active_.end()) continue;
+      const auto uid = ProprietarulProcesului(pid);
+      Spune("fereastra de progres a pornit (procesul " + std::to_string(pid) + ", uid " +
+            (uid ? std::to_string(*uid) : "?") + ")");
+    }
+    for (const int pid : active_) {
+      if (std::find(acum.begin(), acum.end(), pid) != acum.end()) continue;
+      Spune("fereastra de progres s-a închis (procesul " + std::to_string(pid) + ")");
+    }
+    active_ = acum;
+  }
+  bool niciuna() const { return active_.empty(); }
+
+ private:
+  std::string folder_;
+  std::vector<int> active_;
+};
+
 int Demo(const std::string& radacina) {
   if (::geteuid() != 0) {
     // The test authority enters the system's trust store and the agent runs as nobody.
@@ -161,16 +188,19 @@ int Demo(const std::string& radacina) {
   o.iesire = o.erori = Alatura(radacina, "serviciu.iesire");
   auto serviciu = Sigur(Proces::Porneste(o), "serviciul");
 
+  Ferestre ferestre(Alatura(dirDate, "garda/fereastra"));
   const auto pana = std::chrono::steady_clock::now() + kLimita;
-  std::string vazut;
+  std::string vazut = Agentul();
   bool gata = false;
-  while (!gata && std::chrono::steady_clock::now() < pana) {
+  // Until the agent answers with the new version and the window has shown the result and gone.
+  while (!(gata && ferestre.niciuna()) && std::chrono::steady_clock::now() < pana) {
     std::this_thread::sleep_for(200ms);
     jurnal.arataNoul();
     const actualizare::Stare s = faza.arataSchimbarea();
     const std::string a = Agentul();
     if (a != vazut) Spune("agentul: " + (a.empty() ? std::string("nu răspunde") : a));
     vazut = a;
+    ferestre.arataSchimbarea();
     gata = s.Faza == "reusit" && a.starts_with("2.0.15 ");
     if (!serviciu.traieste()) Opreste("serviciul s-a oprit; vezi " + o.iesire);
   }
