@@ -240,7 +240,13 @@ Poate<Terminare> RuleazaCuLimita(Lansare l, Durata limita, std::string* iesire,
     pollfd f[2] = {{copil->pidfd(), POLLIN, 0}, {citesc ? citire.get() : -1, POLLIN, 0}};
     const int n = poll(f, 2, static_cast<int>(std::min<long long>(ramas.count(), INT_MAX)));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Esec(eroareSistem("poll", errno));
+    const int eroare = errno;
+    // The limit is looked at first: a program that ends just as it expires still ran too long.
+    if (Ceas::now() >= termen) {
+      copil->omoara();
+      return Terminare{.expirat = true, .cod = -1};
+    }
+    if (n < 0) return Esec(eroareSistem("poll", eroare));
     if (citesc && f[1].revents != 0) citesc = citesteDisponibil(citire, *iesire, plafon);
     if (f[0].revents != 0) {
       // Ended: keep what is already written, without waiting for programs it left behind.

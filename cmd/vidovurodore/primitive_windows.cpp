@@ -16,6 +16,7 @@
 #include "cmd/vidovurodore/primitive_os.h"
 #include "cmd/vidovurodore/procese.h"
 #include "cmd/vidovurodore/serviciu.h"
+#include "platforma/eroare_windows.h"
 #include "platforma/text.h"
 #include "platforma/text_windows.h"
 
@@ -32,17 +33,6 @@ constexpr DWORD kDrepturiProces = 0x00101001;
 constexpr DWORD kFlagsUtilizator =
     CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP;
 constexpr std::size_t kPlafonIesire = 65536;
-
-Eroare eroareWindows(const std::string& ce, DWORD cod) {
-  std::string text = std::system_category().message(static_cast<int>(cod));
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
-  }
-  const Fel fel = cod == ERROR_FILE_NOT_FOUND || cod == ERROR_PATH_NOT_FOUND ? Fel::Negasit
-                  : cod == ERROR_ACCESS_DENIED                               ? Fel::Permisiune
-                                                                             : Fel::Oarecare;
-  return Eroare(ce + ": " + text, fel);
-}
 
 // A kernel handle; the snapshot's invalid value is INVALID_HANDLE_VALUE, the others' nullptr.
 class Maner {
@@ -89,7 +79,7 @@ class ListaAtribute {
     InitializeProcThreadAttributeList(nullptr, numar, 0, &marime);
     auto l = std::unique_ptr<ListaAtribute>(new ListaAtribute(marime));
     if (!InitializeProcThreadAttributeList(l->get(), numar, 0, &marime)) {
-      return Esec(eroareWindows("InitializeProcThreadAttributeList", GetLastError()));
+      return Esec(platforma::EroareWindows(GetLastError()));
     }
     l->gata_ = true;
     return l;
@@ -134,7 +124,7 @@ Poate<Maner> dispozitivulNul() {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   Maner nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                         &sa, OPEN_EXISTING, 0, nullptr));
-  if (!nul.valid()) return Esec(eroareWindows("CreateFile NUL", GetLastError()));
+  if (!nul.valid()) return Esec(platforma::EroareWindows(GetLastError()));
   return nul;
 }
 
@@ -164,7 +154,7 @@ Poate<Terminare> ruleazaCuLimita(const std::string& exe, const std::vector<std::
   if (!atribute) return Esec(atribute.error());
   if (!UpdateProcThreadAttribute((*atribute)->get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                  mostenite, numar * sizeof(HANDLE), nullptr, nullptr)) {
-    return Esec(eroareWindows("UpdateProcThreadAttribute", GetLastError()));
+    return Esec(platforma::EroareWindows(GetLastError()));
   }
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
@@ -179,7 +169,7 @@ Poate<Terminare> ruleazaCuLimita(const std::string& exe, const std::vector<std::
   if (!CreateProcessW(cale->c_str(), linie.data(), nullptr, nullptr, TRUE,
                       flags | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &si.StartupInfo,
                       &pi)) {
-    return Esec(eroareWindows("CreateProcess " + exe, GetLastError()));
+    return Esec(platforma::EroareWindows(GetLastError()));
   }
   Maner proces(pi.hProcess);
   Maner fir(pi.hThread);
@@ -195,6 +185,7 @@ Poate<Terminare> ruleazaCuLimita(const std::string& exe, const std::vector<std::
     const DWORD w = WaitForSingleObject(
         proces.get(),
         static_cast<DWORD>(std::min<long long>(ramas.count(), iesire ? 10 : ramas.count())));
+    const DWORD eroareAsteptare = w == WAIT_FAILED ? GetLastError() : 0;
     if (iesire) {
       DWORD disponibil = 0;
       while (PeekNamedPipe(citire, nullptr, 0, nullptr, &disponibil, nullptr) && disponibil > 0) {
@@ -208,15 +199,16 @@ Poate<Terminare> ruleazaCuLimita(const std::string& exe, const std::vector<std::
                                 citit, kPlafonIesire - std::min(kPlafonIesire, iesire->size())));
       }
     }
+    // The limit is looked at first: a program that ends just as it expires still ran too long.
+    if (Ceas::now() >= termen) break;
     if (w == WAIT_OBJECT_0) {
       incheiat = true;
       break;
     }
     if (w == WAIT_FAILED) {
-      const DWORD cod = GetLastError();
       // Not left running unwatched.
       TerminateProcess(proces.get(), 1);
-      return Esec(eroareWindows("WaitForSingleObject", cod));
+      return Esec(platforma::EroareWindows(eroareAsteptare));
     }
   }
   if (!incheiat) {
@@ -226,7 +218,7 @@ Poate<Terminare> ruleazaCuLimita(const std::string& exe, const std::vector<std::
   }
   DWORD cod = 0;
   if (!GetExitCodeProcess(proces.get(), &cod)) {
-    return Esec(eroareWindows("GetExitCodeProcess", GetLastError()));
+    return Esec(platforma::EroareWindows(GetLastError()));
   }
   return Terminare{.expirat = false, .cod = cod};
 }
@@ -254,7 +246,7 @@ class primitiveWindows final : public primitiveComune {
     const HANDLE h = manerul(p);
     if (h == nullptr) return Esec("procesul " + std::to_string(p.PID) + " nu are un mâner deschis");
     if (!TerminateProcess(h, 1)) {
-      return Esec(eroareWindows("TerminateProcess " + std::to_string(p.PID), GetLastError()));
+      return Esec(platforma::EroareWindows(GetLastError()));
     }
     return {};
   }
@@ -262,7 +254,7 @@ class primitiveWindows final : public primitiveComune {
   Poate<std::vector<procesAgent>> ProceseleAgentului() override {
     Maner instantaneu(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!instantaneu.valid()) {
-      return Esec(eroareWindows("CreateToolhelp32Snapshot", GetLastError()));
+      return Esec(platforma::EroareWindows(GetLastError()));
     }
     std::vector<procesAgent> procese;
     PROCESSENTRY32W intrare{};
@@ -278,14 +270,14 @@ class primitiveWindows final : public primitiveComune {
         const DWORD cod = GetLastError();
         if (cod == ERROR_INVALID_PARAMETER) continue;  // ended meanwhile
         return Esec(Eroare::Inveleste("procesul " + std::to_string(pid) + " nu se poate deschide: ",
-                                      eroareWindows("OpenProcess", cod)));
+                                      platforma::EroareWindows(cod)));
       }
       procese.push_back({.PID = pid,
                          .Unde = sesiune == 0 ? "" : std::to_string(sesiune),
                          .h = std::make_shared<ManerProcesWindows>(h)});
     }
     const DWORD cod = GetLastError();
-    if (cod != ERROR_NO_MORE_FILES) return Esec(eroareWindows("Process32NextW", cod));
+    if (cod != ERROR_NO_MORE_FILES) return Esec(platforma::EroareWindows(cod));
     return procese;
   }
 
@@ -299,8 +291,8 @@ class primitiveWindows final : public primitiveComune {
     const auto w = lat(nume);
     if (!w) return Esec(w.error());
     Maner e(OpenEventW(EVENT_MODIFY_STATE, FALSE, w->c_str()));
-    if (!e.valid()) return Esec(eroareWindows("OpenEvent", GetLastError()));
-    if (!SetEvent(e.get())) return Esec(eroareWindows("SetEvent", GetLastError()));
+    if (!e.valid()) return Esec(platforma::EroareWindows(GetLastError()));
+    if (!SetEvent(e.get())) return Esec(platforma::EroareWindows(GetLastError()));
     return {};
   }
 };
@@ -332,12 +324,12 @@ Poate<void> pornesteCaOmul(const std::string& unde, const std::string& exe,
   HANDLE t = nullptr;
   if (!WTSQueryUserToken(*sesiune, &t)) {
     return Esec(Eroare::Inveleste("sesiunea " + unde + " nu mai are un utilizator conectat: ",
-                                  eroareWindows("WTSQueryUserToken", GetLastError())));
+                                  platforma::EroareWindows(GetLastError())));
   }
   Maner token(t);
   void* b = nullptr;
   if (!CreateEnvironmentBlock(&b, token.get(), FALSE)) {
-    return Esec(eroareWindows("CreateEnvironmentBlock", GetLastError()));
+    return Esec(platforma::EroareWindows(GetLastError()));
   }
   BlocMediu bloc(b);
 
@@ -357,7 +349,7 @@ Poate<void> pornesteCaOmul(const std::string& unde, const std::string& exe,
   if (!CreateProcessAsUserW(token.get(), cale->c_str(), linie.data(), nullptr, nullptr, FALSE,
                             kFlagsUtilizator, bloc.get(),
                             folder->empty() ? nullptr : folder->c_str(), &si, &pi)) {
-    return Esec(eroareWindows("CreateProcessAsUser " + exe, GetLastError()));
+    return Esec(platforma::EroareWindows(GetLastError()));
   }
   // Not waited for.
   CloseHandle(pi.hThread);

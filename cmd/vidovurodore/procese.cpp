@@ -4,7 +4,7 @@
 namespace vidovurodore {
 
 std::string CitatArgument(const std::string& arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
   std::string r = "\"";
   std::size_t barieInversa = 0;
   for (char c : arg) {

@@ -16,6 +16,9 @@ TEST(CitatArgument, Tabel) {
       {"cu spatiu\\", "\"cu spatiu\\\\\""},
       {"a\\\"b c", "\"a\\\\\\\"b c\""},
       {"ăș țî", "\"ăș țî\""},
+      {"tab\tx", "\"tab\tx\""},
+      // Only blanks and tabs separate arguments: a line break stays inside one unquoted.
+      {"rând\nnou", "rând\nnou"},
   };
   for (const auto& [in, out] : cazuri) EXPECT_EQ(CitatArgument(in), out) << in;
   EXPECT_EQ(LinieDeComanda("C:\\a b\\v.exe", {"garda", "2.0.15", ""}),

@@ -14,8 +14,8 @@ namespace vidovurodore {
 namespace {
 
 TEST(CitatArgument, CititInapoiDeWindows) {
-  const std::vector<std::string> argumente = {"garda",  "",      "a b",      "q\"uote",
-                                              "cale\\", "x y\\", "a\\\\\"b", "ăș țî"};
+  const std::vector<std::string> argumente = {"garda", "",         "a b",   "q\"uote", "cale\\",
+                                              "x y\\", "a\\\\\"b", "ăș țî", "tab\tx",  "rând\nnou"};
   const std::wstring linie = platforma::Lat(LinieDeComanda("C:\\a b\\v.exe", argumente));
   int n = 0;
   LPWSTR* argv = CommandLineToArgvW(linie.c_str(), &n);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "cmd/vidovurodore/procese.h"
+#include "platforma/eroare_windows.h"
 #include "platforma/fisiere.h"
 #include "platforma/text_windows.h"
 
@@ -17,10 +18,6 @@ struct Handle {
     if (h != nullptr && h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
 };
-
-platforma::Eroare EroareWindows(const std::string& ce, DWORD cod) {
-  return platforma::Eroare(ce + ": " + std::system_category().message(static_cast<int>(cod)));
-}
 
 }  // namespace
 
@@ -51,10 +48,9 @@ platforma::Poate<void> pornesteDetasatOS(const std::string& exe,
     }
     const DWORD cod = GetLastError();
     // A job that forbids breaking away answers "access denied": try without.
-    if (cod != ERROR_ACCESS_DENIED)
-      return platforma::Esec(EroareWindows("CreateProcess " + exe, cod));
+    if (cod != ERROR_ACCESS_DENIED) return platforma::Esec(platforma::EroareWindows(cod));
   }
-  return platforma::Esec(EroareWindows("CreateProcess " + exe, ERROR_ACCESS_DENIED));
+  return platforma::Esec(platforma::EroareWindows(ERROR_ACCESS_DENIED));
 }
 
 }  // namespace vidovurodore

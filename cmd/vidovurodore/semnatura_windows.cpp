@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cmd/vidovurodore/semnatura.h"
+#include "platforma/eroare_windows.h"
 #include "platforma/text_windows.h"
 
 namespace vidovurodore {
@@ -19,23 +20,7 @@ using platforma::Poate;
 
 namespace {
 
-// The system's message for a Windows error or HRESULT, or its code when it has none.
-Eroare EroareWindows(DWORD cod) {
-  wchar_t* buf = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, cod, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::wstring text(buf != nullptr ? buf : L"", n);
-  if (buf != nullptr) LocalFree(buf);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
-    text.pop_back();
-  }
-  if (!text.empty()) return Eroare(platforma::Ingust(text));
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string hex = "0x";
-  for (int i = 7; i >= 0; --i) hex += kHex[(cod >> (4 * i)) & 0xF];
-  return Eroare("eroarea Windows " + hex);
-}
+using platforma::EroareWindows;
 
 [[nodiscard]] Poate<std::wstring> CaleLata(const std::string& cale) {
   if (auto r = verificaCaleaPachetului(cale); !r) return platforma::Esec(r.error());
