@@ -207,11 +207,17 @@ constexpr const char* kActualizeaza =
 }
 
 std::string InstaleazaCaDeTest(const std::string& certificat) {
-  const std::string instalat =
-      "/usr/local/share/ca-certificates/vidovurodore-test-" + Aleator64Hex().substr(2) + ".crt";
+  const std::string instalat = "/usr/local/share/ca-certificates/vidovurodore-test-" +
+                               detaliu::MarcaProcesului() + Aleator64Hex().substr(2) + ".crt";
+  // An authority left behind by a test process that was killed would stay trusted for ever:
+  // those whose process has gone are taken out first.
+  constexpr const char* kFaraResturi =
+      "for f in /usr/local/share/ca-certificates/vidovurodore-test-p*-*.crt; do "
+      "p=${f##*/vidovurodore-test-p}; p=${p%%-*}; "
+      "if [ -f \"$f\" ] && [ ! -d \"/proc/$p\" ]; then rm -f \"$f\"; fi; done; ";
   Ruleaza({"sh", "-c",
-           std::string("mkdir -p /usr/local/share/ca-certificates && cp \"$1\" \"$2\" && ") +
-               kActualizeaza,
+           std::string("mkdir -p /usr/local/share/ca-certificates && { ") + kFaraResturi +
+               "true; } && cp \"$1\" \"$2\" && " + kActualizeaza,
            "sh", G(certificat), instalat},
           Text(Cale(certificat).parent_path()));
   return instalat;

@@ -81,6 +81,9 @@ std::string CaleGazda(const std::string& cale);
 // Runs a host program (found on PATH) with its arguments and waits for it; standard output and
 // error go to the file `jurnal`. Returns the exit status; throws when it cannot run.
 int RuleazaPeGazda(const std::vector<std::string>& argumente, const std::string& jurnal);
+// "p<pid>-" when this process is a host process whose leftovers the host can recognise once it
+// has gone; empty under Wine.
+std::string MarcaProcesului();
 }  // namespace detaliu
 
 }  // namespace suport

@@ -18,6 +18,10 @@ std::string CaleGazda(const std::string& cale) {
   return cale;
 }
 
+std::string MarcaProcesului() {
+  return "p" + std::to_string(getpid()) + "-";
+}
+
 int RuleazaPeGazda(const std::vector<std::string>& argumente, const std::string& jurnal) {
   struct Actiuni {
     posix_spawn_file_actions_t a;

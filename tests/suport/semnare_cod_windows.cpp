@@ -63,6 +63,10 @@ struct Manere {
 
 }  // namespace
 
+std::string MarcaProcesului() {
+  return "";
+}
+
 std::string CaleGazda(const std::string& cale) {
   using Fn = char*(CDECL*)(LPCWSTR);
   static const auto unix = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(
