@@ -30,7 +30,6 @@ using namespace std::chrono_literals;
 using namespace e2e;
 using platforma::Alatura;
 
-constexpr const char* kEditor = "Tolvane Zaruvid SRL";
 constexpr auto kLimita = 5min;
 constexpr int kFaraRoot = 77;  // what test runners count as skipped
 
@@ -152,13 +151,8 @@ int Demo(const std::string& radacina) {
   Spune("instalatoarele semnate 2.0.14 și 2.0.15 (scripturi care schimbă versiunea agentului)");
   ManifestDeTest m;
   for (const std::string v : {"2.0.14", "2.0.15"}) {
-    const std::string sursa = Alatura(lucru, "setup-" + v + ".sh");
-    const std::string pachet = Alatura(lucru, "setup-" + v + ".exe");
-    Sigur(platforma::ScrieFisier(sursa, TextulInstalatorului(program, v, 0),
-                                 std::filesystem::perms(0644)),
-          sursa);
-    suport::SemneazaScript(editor, sursa, pachet);
-    m.versiuni.push_back({v, pachet});
+    m.versiuni.push_back(
+        {v, PachetDin(lucru, "setup-" + v, TextulInstalatorului(program, v, 0), &editor)});
   }
   Sigur(PublicaManifest(server, m), "manifestul");
   Spune("manifestul seq 1, semnat Ed25519 cu cheia build-ului, canalul toti -> 2.0.15");

@@ -185,6 +185,20 @@ Poate<std::string> PublicaManifest(const std::string& folder, const ManifestDeTe
   return text;
 }
 
+std::string PachetDin(const std::string& folder, const std::string& nume, const std::string& text,
+                      const suport::Semnatar* semnatar) {
+  const std::string sursa = Alatura(folder, "sursa-" + nume + ".sh");
+  suport::ScrieFisierTest(sursa, text);
+  const std::string pachet = Alatura(folder, nume + ".exe");
+  if (semnatar) {
+    suport::SemneazaScript(*semnatar, sursa, pachet);
+  } else {
+    fs::copy_file(platforma::CaleDin(sursa), platforma::CaleDin(pachet),
+                  fs::copy_options::overwrite_existing);
+  }
+  return pachet;
+}
+
 std::string TextulInstalatorului(const std::string& folderProgram, std::string_view versiune,
                                  int cod) {
   const std::string v = CitatShell(versiune);

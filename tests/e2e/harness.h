@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platforma/eroare.h"
+#include "tests/suport/semnare_cod.h"
 
 namespace e2e {
 
@@ -147,6 +148,14 @@ struct ManifestDeTest {
 // Publishes the given bytes as the manifest, signed with test key `cheie`.
 [[nodiscard]] Poate<void> PublicaManifestBrut(const std::string& folder, std::string_view octeti,
                                               int cheie = 1);
+
+// The publisher the test builds expect (O and CN of the signer).
+inline constexpr const char* kEditor = "Tolvane Zaruvid SRL";
+
+// The shell script `text` as the package `<folder>/<nume>.exe`, signed by `semnatar` (none:
+// unsigned); the script itself stays beside it as "sursa-<nume>.sh".
+std::string PachetDin(const std::string& folder, const std::string& nume, const std::string& text,
+                      const suport::Semnatar* semnatar);
 
 // A POSIX shell installer for the fake agent in `folderProgram`: it writes `versiune`
 // into "versiune.txt", appends "<versiune> <its arguments>" to "instalari.txt" there,

@@ -16,22 +16,9 @@ Semnare& Semnare::Toata() {
   return s;
 }
 
-std::string PachetDin(const suport::DirectorTemporar& d, const std::string& nume,
-                      const std::string& text, const suport::Semnatar* semnatar) {
-  const std::string sursa = d.sub("sursa-" + nume + ".sh");
-  suport::ScrieFisierTest(sursa, text);
-  const std::string pachet = d.sub(nume + ".exe");
-  if (semnatar) {
-    suport::SemneazaScript(*semnatar, sursa, pachet);
-  } else {
-    std::filesystem::copy_file(sursa, pachet, std::filesystem::copy_options::overwrite_existing);
-  }
-  return pachet;
-}
-
 std::string Instalator(const suport::DirectorTemporar& d, const std::string& versiune,
                        const suport::Semnatar* semnatar) {
-  return PachetDin(d, "setup-" + versiune + (semnatar ? "" : "-nesemnat"),
+  return PachetDin(d.sub("pachete"), "setup-" + versiune + (semnatar ? "" : "-nesemnat"),
                    "#!/bin/sh\necho " + versiune + " > \"$(dirname \"$0\")/instalat\"\nexit 0\n",
                    semnatar);
 }
@@ -54,8 +41,9 @@ Scena::~Scena() {
 
 void Scena::instalatoareleAgentului(int cod15, const std::string& scrie15) {
   const auto* editor = &Semnare::Toata().editor;
-  pachet14 = PachetDin(d, "agent-2.0.14", TextulInstalatorului(program, "2.0.14", 0), editor);
-  pachet15 = PachetDin(d, "agent-2.0.15-" + std::to_string(cod15),
+  pachet14 = PachetDin(d.sub("pachete"), "agent-2.0.14", TextulInstalatorului(program, "2.0.14", 0),
+                       editor);
+  pachet15 = PachetDin(d.sub("pachete"), "agent-2.0.15-" + std::to_string(cod15),
                        TextulInstalatorului(program, scrie15, cod15), editor);
 }
 

@@ -16,8 +16,6 @@
 
 namespace e2e {
 
-inline constexpr const char* kEditor = "Tolvane Zaruvid SRL";
-
 // One test CA for the whole run, trusted by the system while the tests run.
 class Semnare {
  public:
@@ -29,9 +27,6 @@ class Semnare {
   suport::CaDeTestInstalata incredere{ca.certificat()};
 };
 
-// The shell script `text` as the package `nume` inside `d`, signed by `semnatar` (none: unsigned).
-std::string PachetDin(const suport::DirectorTemporar& d, const std::string& nume,
-                      const std::string& text, const suport::Semnatar* semnatar);
 // A signed installer for `versiune` that only leaves a mark beside itself.
 std::string Instalator(const suport::DirectorTemporar& d, const std::string& versiune,
                        const suport::Semnatar* semnatar);
