@@ -19,7 +19,6 @@
 
 #include "actualizare/stare.h"
 #include "platforma/fisiere.h"
-#include "platforma/json.h"
 #include "platforma/text.h"
 #include "tests/e2e/harness.h"
 #include "tests/suport/semnare_cod.h"
@@ -49,10 +48,8 @@ T Sigur(platforma::Poate<T> r, const std::string& ce) {
 
 // What the agent's loopback API says now: its version and session, or why it is silent.
 std::string Agentul() {
-  const RaspunsHttp r = Get(kPortAgent, "/api/health", 1s);
-  const auto j = platforma::ParseazaJson(r.corp);
-  if (r.stare != 200 || !j || !j->is_object()) return "";
-  return j->value("version", "") + " (sesiunea " + j->value("sesiune", "") + ")";
+  const SanatateAgent h = SanatateaAgentului(1s);
+  return h.versiune.empty() ? "" : h.versiune + " (sesiunea " + h.sesiune + ")";
 }
 
 // Prints what was added to the log since the last call.

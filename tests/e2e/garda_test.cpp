@@ -9,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platforma/json.h"
 #include "tests/e2e/scena.h"
 
 namespace e2e {
@@ -42,15 +41,6 @@ class Observator {
   std::map<int, unsigned> vazute_;
   std::jthread fir_;
 };
-
-std::string Versiune(const RaspunsHttp& r) {
-  const auto j = platforma::ParseazaJson(r.corp);
-  return j && j->is_object() ? j->value("version", "") : "";
-}
-std::string Sesiune(const RaspunsHttp& r) {
-  const auto j = platforma::ParseazaJson(r.corp);
-  return j && j->is_object() ? j->value("sesiune", "") : "";
-}
 
 std::vector<int> Fara(std::vector<int> din, const std::vector<int>& fara) {
   std::erase_if(din,
@@ -124,9 +114,9 @@ TEST_F(Garda, DeLa2014La2015InSesiuneaUtilizatorului) {
   EXPECT_EQ(t.instalari(), "2.0.15 /S /ACTUALIZARE\n");
 
   // The new copy runs as the session's user and answers with the new version.
-  const auto h = Get(kPortAgent, "/api/health");
-  EXPECT_EQ(Versiune(h), "2.0.15") << h.corp;
-  EXPECT_EQ(Sesiune(h), std::to_string(t.nobody));
+  const SanatateAgent h = SanatateaAgentului();
+  EXPECT_EQ(h.versiune, "2.0.15");
+  EXPECT_EQ(h.sesiune, std::to_string(t.nobody));
   const auto agenti = t.agenti();
   ASSERT_EQ(agenti.size(), 1u);
   EXPECT_NE(agenti[0], vechi);
@@ -183,9 +173,9 @@ TEST_F(Garda, InstalatorulCareEsueaza) {
     EXPECT_EQ(s.Instalata, "2.0.14");
     EXPECT_EQ(t.instalari(), c.instalari);
     // The old version runs again in the user's session.
-    const auto h = Get(kPortAgent, "/api/health");
-    EXPECT_EQ(Versiune(h), "2.0.14") << h.corp;
-    EXPECT_EQ(Sesiune(h), std::to_string(t.nobody));
+    const SanatateAgent h = SanatateaAgentului();
+    EXPECT_EQ(h.versiune, "2.0.14");
+    EXPECT_EQ(h.sesiune, std::to_string(t.nobody));
 
     // The retry policy holds the next cycle back: no guard is started.
     const Stare urmator = t.oData();
@@ -203,7 +193,7 @@ TEST_F(Garda, AgentulCareIgnoraCerereaEOpritFortatDupa30DeSecunde) {
   const Stare s = t.actualizeaza(R"({"ocupat": 0, "ignora_oprirea": true})");
   EXPECT_EQ(s.Faza, "reusit") << s.Motiv;
   EXPECT_EQ(t.agent->proces().asteapta(0s), 128 + SIGKILL);
-  EXPECT_EQ(Versiune(Get(kPortAgent, "/api/health")), "2.0.15");
+  EXPECT_EQ(SanatateaAgentului().versiune, "2.0.15");
   t.areRandul("[garda] bara a fost oprită forțat");
   EXPECT_EQ(t.jurnal().find("[garda] bara a ieșit curat"), std::string::npos);
 }
@@ -221,7 +211,7 @@ TEST_F(Garda, AgentulDoarInSesiunea0NuEOpritNiciRepornit) {
   // Health came from the installed executable; the running copy is the one from before.
   EXPECT_TRUE(t.agent->proces().traieste());
   EXPECT_EQ(t.agenti(), std::vector<int>{vechi});
-  EXPECT_EQ(Versiune(Get(kPortAgent, "/api/health")), "2.0.14");
+  EXPECT_EQ(SanatateaAgentului().versiune, "2.0.14");
   EXPECT_FALSE(platforma::Exista(t.ferestre()));
   t.areRandul(
       "[garda] bara rulează în [] (tunel conectat: false, portul la sesiunea \"\"), 1 procese");

@@ -309,4 +309,11 @@ RaspunsHttp Get(int port, const std::string& cale, std::chrono::milliseconds lim
   return r;
 }
 
+SanatateAgent SanatateaAgentului(std::chrono::milliseconds limita) {
+  const RaspunsHttp r = Get(kPortAgent, "/api/health", limita);
+  const auto j = platforma::ParseazaJson(r.corp);
+  if (r.stare != 200 || !j || !j->is_object()) return {};
+  return {j->value("version", ""), j->value("sesiune", "")};
+}
+
 }  // namespace e2e

@@ -113,6 +113,13 @@ struct RaspunsHttp {
 RaspunsHttp Get(int port, const std::string& cale,
                 std::chrono::milliseconds limita = std::chrono::seconds(3));
 
+// What the agent's health endpoint says; empty texts when it does not answer with an object.
+struct SanatateAgent {
+  std::string versiune;
+  std::string sesiune;
+};
+SanatateAgent SanatateaAgentului(std::chrono::milliseconds limita = std::chrono::seconds(3));
+
 struct Amprenta {
   std::string sha256;  // lower-case hexadecimal
   std::int64_t octeti = 0;

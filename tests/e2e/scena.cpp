@@ -67,7 +67,9 @@ void Scena::porneste(std::string_view raspunsAgent, std::optional<unsigned> uid)
 Stare Scena::oData() {
   auto r = Ruleaza({CaleaVidovurodore(), {"o-data"}, "", {{"ProgramFiles", pf}}}, 60s);
   EXPECT_TRUE(r) << (r ? "" : r.error().text());
-  if (r) EXPECT_EQ(r->cod, 0) << r->erori;
+  if (r) {
+    EXPECT_EQ(r->cod, 0) << r->erori;
+  }
   return stare();
 }
 
