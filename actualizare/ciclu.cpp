@@ -6,6 +6,7 @@
 #include "actualizare/liber.h"
 #include "actualizare/tinta.h"
 #include "actualizare/tipare.h"
+#include "platforma/fisier_atomic.h"
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"
 
@@ -16,11 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kMod644 =
-    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
-constexpr auto kMod755 = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                         fs::perms::others_read | fs::perms::others_exec;
-constexpr auto kMod700 = fs::perms::owner_all;
+using platforma::kMod644;
+using platforma::kMod700;
+using platforma::kMod755;
 
 const Pachet& PachetulSistemului(Mediu& m, const IntrareVersiune& e) {
   return m.Sistem() == "mac" ? e.Mac : e.Windows;
@@ -184,8 +183,9 @@ Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s, const std::str
   if (auto r = VerificaSecventa(*man, s.SeqMaxim); !r) return platforma::Esec(r.error());
   s.SeqMaxim = man->Seq;
   if (platforma::CreeazaDirector(cfg.Director, kMod755)) {
-    (void)platforma::ScrieFisier(caleM, descarcat->octeti, kMod644);
-    (void)platforma::ScrieFisier(caleS, descarcat->semnatura, kMod644);
+    // A copy that cannot be written only means a download at the next cycle.
+    (void)platforma::ScrieAtomic(caleM, descarcat->octeti, kMod644);
+    (void)platforma::ScrieAtomic(caleS, descarcat->semnatura, kMod644);
   }
   if (tintaBrk.empty() || man->Versiuni.contains(tintaBrk)) {
     s.TintaCeruta = tintaBrk;

@@ -13,6 +13,7 @@
 #include "platforma/json.h"
 #include "platforma/jurnal.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/jurnal_prins.h"
 #include "tests/suport/semnare.h"
 
 namespace actualizare {
@@ -20,12 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using platforma::Json;
-
-std::string Sha(std::string_view s) {
-  platforma::Sha256 h;
-  h.adauga(s);
-  return platforma::Hex(*h.termina());
-}
 
 std::string Continut(const std::string& v) {
   return "instalator " + v + std::string(5000, 'x');
@@ -46,7 +41,7 @@ struct Publicare {
       const std::string c = Continut(v);
       const auto it = shaAltfel.find(v);
       const Json pachet = {{"cale", "rudad-evorizo/" + v + "/setup.exe"},
-                           {"sha256", it == shaAltfel.end() ? Sha(c) : it->second},
+                           {"sha256", it == shaAltfel.end() ? suport::Sha256Hex(c) : it->second},
                            {"octeti", c.size()}};
       m["versiuni"][v] = {{"windows", pachet}, {"mac", pachet}};
     }
@@ -107,17 +102,6 @@ class MediuFals : public Mediu {
   }
 };
 
-// Captures the log lines of one test.
-class JurnalPrins : public platforma::IesireJurnal {
- public:
-  void scrie(std::string_view linie) override {
-    std::lock_guard l(mu);
-    linii.emplace_back(linie.substr(20));  // without "yyyy/mm/dd hh:mm:ss "
-  }
-  std::mutex mu;
-  std::vector<std::string> linii;
-};
-
 // One data folder, one fake environment, one clock.
 struct Scena {
   Scena() {
@@ -126,7 +110,7 @@ struct Scena {
     std::filesystem::create_directories(platforma::CaleDin(cfg.Director));
     cfg.Chei = {pub.cheie.publica};
     cfg.VersiuneInstalata = [this] { return instalata; };
-    jurnal = std::make_shared<JurnalPrins>();
+    jurnal = std::make_shared<suport::JurnalPrins>();
     platforma::SeteazaIesireaJurnalului(jurnal);
   }
   ~Scena() { platforma::SeteazaIesireaJurnalului(nullptr); }
@@ -151,7 +135,7 @@ struct Scena {
   Config cfg;
   std::string instalata = "2.0.14";
   Timp acum = Timp::DinUnix(1797325529, 0, 7200);
-  std::shared_ptr<JurnalPrins> jurnal;
+  std::shared_ptr<suport::JurnalPrins> jurnal;
 };
 
 class CicluTest : public ::testing::Test, protected Scena {};

@@ -7,6 +7,7 @@
 
 #include "platforma/cripto.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/semnare.h"
 
 namespace actualizare {
 namespace {
@@ -46,12 +47,6 @@ TEST(Liber, Tabel) {
   }
 }
 
-std::string Sha(std::string_view continut) {
-  platforma::Sha256 h;
-  h.adauga(continut);
-  return platforma::Hex(*h.termina());
-}
-
 TEST(VerificaPachet, Tabel) {
   suport::DirectorTemporar d;
   // Larger than one read block, so the digest spans several.
@@ -62,7 +57,8 @@ TEST(VerificaPachet, Tabel) {
   unOctetSchimbat[2 * 1024 * 1024] ^= 1;
   suport::ScrieFisierTest(d.sub("schimbat.exe"), unOctetSchimbat);
   suport::ScrieFisierTest(d.sub("gol.exe"), "");
-  const Pachet bun{"rudad-evorizo/2.0.15/mare.exe", Sha(mare), std::int64_t(mare.size())};
+  const Pachet bun{"rudad-evorizo/2.0.15/mare.exe", suport::Sha256Hex(mare),
+                   std::int64_t(mare.size())};
   struct Caz {
     const char* fisier;
     Pachet p;
@@ -71,7 +67,7 @@ TEST(VerificaPachet, Tabel) {
   const Caz cazuri[] = {
       {"mare.exe", bun, nullptr},
       {"schimbat.exe", bun, "amprenta pachetului nu e cea din manifest"},
-      {"gol.exe", {"", Sha("x"), 1}, "pachetul are 0 octeți, manifestul spune 1"},
+      {"gol.exe", {"", suport::Sha256Hex("x"), 1}, "pachetul are 0 octeți, manifestul spune 1"},
       {"mare.exe",
        {"", bun.SHA256, bun.Octeti + 1},
        "pachetul are 3145745 octeți, manifestul spune 3145746"},

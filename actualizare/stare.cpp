@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "platforma/fisier_atomic.h"
 #include "platforma/fisiere.h"
 #include "platforma/json.h"
 
@@ -128,20 +129,8 @@ Poate<Stare> CitesteStarea(const std::string& cale) {
 }
 
 Poate<void> ScrieStarea(const std::string& cale, const Stare& s) {
-  // Readers poll this file: they must only ever see a whole record, so the new
-  // text goes to a side file that is then renamed over the old one.
-  const std::string nou = cale + ".nou";
-  constexpr auto mod = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                       std::filesystem::perms::group_read | std::filesystem::perms::others_read;
-  if (auto r = platforma::ScrieFisier(nou, SerializeazaStarea(s), mod); !r) {
-    platforma::StergeFisier(nou);
-    return r;
-  }
-  if (auto r = platforma::Redenumeste(nou, cale); !r) {
-    platforma::StergeFisier(nou);
-    return r;
-  }
-  return {};
+  // Readers poll this file: they must only ever see a whole record.
+  return platforma::ScrieAtomic(cale, SerializeazaStarea(s), platforma::kMod644);
 }
 
 }  // namespace actualizare

@@ -31,9 +31,17 @@ Poate<void> FisierScriere::scrie(std::string_view bucata) {
 }
 
 Poate<void> FisierScriere::inchide() {
+  return inchideCu(false);
+}
+
+Poate<void> FisierScriere::inchideSincron() {
+  return inchideCu(true);
+}
+
+Poate<void> FisierScriere::inchideCu(bool sincron) {
   if (!f_) return Esec("close " + cale_ + ": fișierul e deja închis");
   std::FILE* f = f_.release();
-  const bool golit = std::fflush(f) == 0;
+  const bool golit = std::fflush(f) == 0 && (!sincron || detaliu::SincronizeazaFisier(f));
   const std::error_code ecGolire = Errno();
   if (std::fclose(f) != 0 || !golit) {
     return Esec(EroareFisier("close", cale_, golit ? Errno() : ecGolire));

@@ -20,10 +20,13 @@ class FisierScriere {
   // Flushes and closes; the error of the last buffered write shows here. Destruction
   // closes too, without a word, for the ways out that already carry an error.
   [[nodiscard]] Poate<void> inchide();
+  // inchide, with the content flushed to the disk first, so that it survives a power loss.
+  [[nodiscard]] Poate<void> inchideSincron();
 
   const std::string& cale() const { return cale_; }
 
  private:
+  [[nodiscard]] Poate<void> inchideCu(bool sincron);
   struct Inchide {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };

@@ -14,6 +14,15 @@ namespace platforma {
 
 namespace fs = std::filesystem;
 
+// The permission sets that the program gives its folders and files, named by their octal form.
+inline constexpr fs::perms kMod755 = fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec;
+inline constexpr fs::perms kMod700 = fs::perms::owner_all;
+inline constexpr fs::perms kMod644 =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+inline constexpr fs::perms kMod600 = fs::perms::owner_read | fs::perms::owner_write;
+
 fs::path CaleDin(std::string_view utf8);
 std::string TextCale(const fs::path& p);
 // a joined with b by the platform's separator, redundant separators removed.
@@ -60,6 +69,10 @@ class FisierCitire {
 namespace detaliu {
 // fopen by UTF-8 path (platform); nullptr with errno set on failure.
 std::FILE* Deschide(const std::string& cale, const char* mod);
+// Flushes what the system holds of a flushed stream to the disk; false with errno set on failure.
+bool SincronizeazaFisier(std::FILE* f);
+// Makes the folder's entries (a rename into it) durable where the platform needs it.
+[[nodiscard]] Poate<void> SincronizeazaDirector(const std::string& cale);
 }  // namespace detaliu
 
 // An error for a failed operation on a path, in the usual "op path: reason" form.

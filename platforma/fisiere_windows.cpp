@@ -1,4 +1,5 @@
 // File operations on Windows, by UTF-16 paths.
+#include <io.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -12,6 +13,19 @@ namespace platforma {
 
 std::FILE* detaliu::Deschide(const std::string& cale, const char* mod) {
   return _wfopen(Lat(cale).c_str(), Lat(mod).c_str());
+}
+
+bool detaliu::SincronizeazaFisier(std::FILE* f) {
+  const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  if (h == INVALID_HANDLE_VALUE) return false;
+  if (FlushFileBuffers(h)) return true;
+  errno = EIO;
+  return false;
+}
+
+// MoveFileExW with MOVEFILE_WRITE_THROUGH already returns once the rename is on the disk.
+Poate<void> detaliu::SincronizeazaDirector(const std::string&) {
+  return {};
 }
 
 Poate<void> Redenumeste(const std::string& din, const std::string& in) {

@@ -141,3 +141,17 @@ std::string_view Curata(std::string_view t) {
 }
 
 }  // namespace platforma
+
+namespace platforma {
+
+std::vector<std::string_view> Desparte(std::string_view text, std::string_view separatori) {
+  std::vector<std::string_view> parti;
+  for (;;) {
+    const auto p = text.find_first_of(separatori);
+    parti.push_back(text.substr(0, p));
+    if (p == std::string_view::npos) return parti;
+    text.remove_prefix(p + 1);
+  }
+}
+
+}  // namespace platforma

@@ -30,6 +30,9 @@ std::string TextLista(const std::vector<T>& elemente, F text) {
   return r + "]";
 }
 
+// The pieces of `text` between any of the `separatori`; empty pieces kept.
+std::vector<std::string_view> Desparte(std::string_view text, std::string_view separatori);
+
 // Leading and trailing white space removed.
 std::string_view Curata(std::string_view text);
 

@@ -8,22 +8,13 @@
 #include "actualizare/stare.h"
 #include "platforma/jurnal.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/jurnal_prins.h"
 
 namespace actualizare::fereastra {
 namespace {
 
 using namespace std::chrono_literals;
 using Moment = std::chrono::steady_clock::time_point;
-
-class JurnalPrins : public platforma::IesireJurnal {
- public:
-  void scrie(std::string_view linie) override {
-    std::lock_guard l(mu);
-    linii.emplace_back(linie.substr(20, linie.size() - 21));
-  }
-  std::mutex mu;
-  std::vector<std::string> linii;
-};
 
 class Gazda : public ::testing::Test {
  protected:
@@ -38,7 +29,7 @@ class Gazda : public ::testing::Test {
   }
   suport::DirectorTemporar dir;
   std::string caleStare = dir.sub("stare.json");
-  std::shared_ptr<JurnalPrins> jurnal = std::make_shared<JurnalPrins>();
+  std::shared_ptr<suport::JurnalPrins> jurnal = std::make_shared<suport::JurnalPrins>();
   Moment acum = Moment() + 1000h;
 };
 

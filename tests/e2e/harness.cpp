@@ -20,10 +20,8 @@ using platforma::Esec;
 
 namespace {
 
-constexpr auto kMod644 =
-    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
-constexpr auto kMod755 = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                         fs::perms::others_read | fs::perms::others_exec;
+using platforma::kMod644;
+using platforma::kMod755;
 constexpr auto kPornire = 10s;
 
 Poate<void> Copiaza(const std::string& din, const std::string& in) {

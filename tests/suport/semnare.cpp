@@ -1,6 +1,8 @@
 // Base64 texts of test keys and signatures; the signing itself is per platform.
 #include "tests/suport/semnare.h"
 
+#include "platforma/cripto.h"
+
 namespace suport {
 
 std::string Base64(std::span<const std::uint8_t> octeti) {
@@ -33,6 +35,12 @@ std::string SemnaturaB64(const PerecheEd25519& p, std::string_view mesaj) {
 
 std::string CheieB64(const PerecheEd25519& p) {
   return Base64(p.publica);
+}
+
+std::string Sha256Hex(std::string_view continut) {
+  platforma::Sha256 h;
+  h.adauga(continut);
+  return platforma::Hex(*h.termina());
 }
 
 }  // namespace suport

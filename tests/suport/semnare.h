@@ -28,4 +28,7 @@ std::string Base64(std::span<const std::uint8_t> octeti);
 std::string SemnaturaB64(const PerecheEd25519& p, std::string_view mesaj);
 std::string CheieB64(const PerecheEd25519& p);
 
+// The SHA-256 of `continut` in lower-case hexadecimal, as manifests write it.
+std::string Sha256Hex(std::string_view continut);
+
 }  // namespace suport

@@ -1,0 +1,173 @@
+// The cycle's environment: agent queries, downloads, the publisher check and the guard's start.
+#include "cmd/vidovurodore/ciclu/mediu_real.h"
+
+#include <algorithm>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "actualizare/liber.h"
+#include "actualizare/tipare.h"
+#include "cmd/vidovurodore/os/executabil.h"
+#include "platforma/fisier_atomic.h"
+#include "platforma/fisiere.h"
+#include "platforma/text.h"
+
+namespace vidovurodore {
+
+namespace fs = std::filesystem;
+using actualizare::Pachet;
+using platforma::Camp;
+using platforma::CititorJson;
+using platforma::Esec;
+using platforma::Json;
+
+namespace {}  // namespace
+
+void RaspunsActivitate::citeste(CititorJson& c, const Json& o) {
+  c.text(Camp(o, "version"), "version", version);
+  c.intreg(Camp(o, "ocupat"), "ocupat", ocupat);
+  c.intreg(Camp(o, "ultima_cerere_la"), "ultima_cerere_la", ultimaCerereLa);
+  c.boolean(Camp(o, "fereastra_deschisa"), "fereastra_deschisa", fereastraDeschisa);
+}
+
+void RaspunsSanatate::citeste(CititorJson& c, const Json& o) {
+  c.text(Camp(o, "version"), "version", version);
+  c.boolean(Camp(o, "broker_conectat"), "broker_conectat", brokerConectat);
+  c.text(Camp(o, "sesiune"), "sesiune", sesiune);
+}
+
+void RaspunsActualizare::citeste(CititorJson& c, const Json& o) {
+  c.text(Camp(o, "tinta"), "tinta", tinta);
+  c.text(Camp(o, "canal"), "canal", canal);
+}
+
+namespace detaliu {
+
+std::optional<Json> JsonDeLaAgent(const std::string& adresa, Durata limita) {
+  auto r = platforma::ClientHttp(limita).Get(adresa, kPlafonAgent);
+  if (!r || r->cod != 200) return std::nullopt;
+  // One value from the first 65536 bytes, as a stream decoder reads it: what follows the
+  // value is not looked at, and a value cut off by the cap does not decode.
+  std::string& corp = r->corp;
+  if (corp.size() > kPlafonAgent) corp.resize(kPlafonAgent);
+  std::istringstream in(std::move(corp));
+  Json j;
+  try {
+    in >> j;
+  } catch (const Json::exception&) {
+    return std::nullopt;
+  }
+  return j;
+}
+
+std::pair<actualizare::Sanatate, bool> SanatateaDe(const std::string& local, Durata limita) {
+  const auto j = JsonDeLaAgent(local + "/api/health", limita);
+  RaspunsSanatate r;
+  if (!j || !Decodeaza(*j, r) || r.version.empty()) return {actualizare::Sanatate{}, false};
+  return {actualizare::Sanatate{
+              .Versiune = r.version, .TunelConectat = r.brokerConectat, .Sesiune = r.sesiune},
+          true};
+}
+
+}  // namespace detaliu
+
+mediuReal::mediuReal(std::string dir_, std::string baza_, Durata limitaWeb, Durata limitaAgent_)
+    : dir(std::move(dir_)),
+      local(adresaBarei),
+      baza(std::move(baza_)),
+      web(limitaWeb),
+      limitaAgent(limitaAgent_) {}
+
+mediuReal mediuNou(const std::string& dir) {
+  return mediuReal(dir);
+}
+
+Poate<void> mediuReal::Descarca(const Pachet& p, const std::string& dest) {
+  // --- Security-critical: only a version part that is a version text reaches the
+  // server's path; the file name never does. ---
+  const auto parti = platforma::Desparte(p.Cale, "/");
+  if (parti.size() < 3 || parti[0] != "rudad-evorizo" ||
+      !actualizare::reVersiune.potriveste(parti[1])) {
+    return Esec("cale de pachet neașteptată: " + p.Cale);
+  }
+  const std::string versiune(parti[1]);
+  // --- End of the security-critical stretch. ---
+  constexpr auto maxim = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t plafon = p.Octeti > maxim - kRezervaPachet
+                                  ? maxim
+                                  : std::max<std::int64_t>(0, p.Octeti + kRezervaPachet);
+  auto r = web.GetInFisier(baza + "/" + versiune + "/" + sistem, dest, platforma::kMod600,
+                           static_cast<std::uint64_t>(plafon));
+  if (!r) return Esec(r.error());
+  if (r->cod != 200) return Esec("pachetul " + versiune + ": " + r->stare);
+  return {};
+}
+
+Poate<std::string> mediuReal::descarcaLimitat(const std::string& adresa,
+                                              std::uint64_t plafon) const {
+  auto r = web.Get(adresa, plafon);
+  if (!r) return Esec(r.error());
+  if (r->cod != 200) return Esec(adresa + ": " + r->stare);
+  if (r->corp.size() > plafon) return Esec(adresa + ": raspuns prea mare");
+  return std::move(r->corp);
+}
+
+Poate<actualizare::ManifestDescarcat> mediuReal::DescarcaManifest() {
+  auto manifest = descarcaLimitat(baza + "/manifest.json", kPlafonManifest);
+  if (!manifest) return Esec(manifest.error());
+  auto semnatura = descarcaLimitat(baza + "/manifest.json.sig", kPlafonSemnatura);
+  if (!semnatura) return Esec(semnatura.error());
+  return actualizare::ManifestDescarcat{.octeti = std::move(*manifest),
+                                        .semnatura = std::string(platforma::Curata(*semnatura))};
+}
+
+Poate<void> mediuReal::PornesteGarda(const std::string& tinta, const std::string& cale,
+                                     const std::string& caleVeche) {
+  auto exe = caleaExecutabilului();
+  if (!exe) return Esec(exe.error());
+  const std::string garda = platforma::Alatura(dir, "garda");
+  if (auto r = platforma::CreeazaDirector(garda, platforma::kMod755); !r) return r;
+  // The guard runs from a copy: the service's own file may then be replaced by an installer.
+  const std::string copie = platforma::Alatura(garda, platforma::NumeFisier(*exe));
+  if (auto r = platforma::CopiazaAtomic(*exe, copie, platforma::kMod755); !r) return r;
+  return pornesteDetasat(copie, {"garda", tinta, cale, caleVeche});
+}
+
+actualizare::StareAgent mediuReal::StareAgentului() {
+  RaspunsActivitate r;
+  if (!cereLocal("/api/health", r) || r.version.empty()) return {};
+  actualizare::StareAgent s;
+  s.Ruleaza = true;
+  s.Ocupat = r.ocupat;
+  s.FereastraDeschisa = r.fereastraDeschisa;
+  if (r.ultimaCerereLa > 0) {
+    s.UltimaCerereLa =
+        platforma::Timp::DinUnix(r.ultimaCerereLa, 0, platforma::DecalajLocal(r.ultimaCerereLa));
+  }
+  return s;
+}
+
+std::pair<std::string, std::string> mediuReal::TintaBrokerului() {
+  RaspunsActualizare r;
+  if (!cereLocal("/api/actualizare", r)) return {};
+  return {r.tinta, r.canal};
+}
+
+Poate<void> mediuReal::VerificaSemnaturaSistemului(const std::string& cale) {
+  return semnaturaOS(cale);
+}
+
+Poate<actualizare::Manifest> manifestulDinFolder(const std::string& dir) {
+  auto octeti = platforma::CitesteFisier(platforma::Alatura(dir, "manifest.json"));
+  if (!octeti) return Esec(octeti.error());
+  auto semnatura = platforma::CitesteFisier(platforma::Alatura(dir, "manifest.json.sig"));
+  if (!semnatura) return Esec(semnatura.error());
+  return actualizare::VerificaManifest(*octeti, *semnatura, cheiManifest());
+}
+
+std::pair<actualizare::Sanatate, bool> sanatateaBarei() {
+  return detaliu::SanatateaDe(adresaBarei, kLimitaAgent);
+}
+
+}  // namespace vidovurodore

@@ -1,0 +1,130 @@
+// The cycle's environment on this machine: agent queries on the loopback
+// interface, capped downloads from the update server, the publisher check, the guard's start.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "actualizare/inregistrari.h"
+#include "actualizare/manifest.h"
+#include "cmd/vidovurodore/ciclu/globale.h"
+#include "platforma/eroare.h"
+#include "platforma/http_client.h"
+#include "platforma/json.h"
+#include "platforma/timp.h"
+#include "vidovurodore/setari.h"
+
+namespace vidovurodore {
+
+using platforma::Durata;
+using platforma::Poate;
+
+inline constexpr Durata kLimitaAgent = std::chrono::seconds(3);
+inline constexpr Durata kLimitaWeb = std::chrono::seconds(120);
+inline constexpr std::uint64_t kPlafonAgent = 65536;
+inline constexpr std::uint64_t kPlafonManifest = 1048576;
+inline constexpr std::uint64_t kPlafonSemnatura = 4096;
+// A package may come this much larger than the manifest says before it is cut short.
+inline constexpr std::int64_t kRezervaPachet = 1048576;
+
+// The agent's answers as the program reads them; other keys are ignored.
+// "/api/health" as the cycle reads it.
+struct RaspunsActivitate {
+  std::string version;
+  std::int64_t ocupat = 0;
+  std::int64_t ultimaCerereLa = 0;  // Unix seconds; 0 or less: none
+  bool fereastraDeschisa = false;
+  void citeste(platforma::CititorJson& c, const platforma::Json& o);
+};
+// "/api/health" as the guard and the cycle runner read it.
+struct RaspunsSanatate {
+  std::string version;
+  bool brokerConectat = false;
+  std::string sesiune;
+  void citeste(platforma::CititorJson& c, const platforma::Json& o);
+};
+// "/api/actualizare".
+struct RaspunsActualizare {
+  std::string tinta;
+  std::string canal;
+  void citeste(platforma::CititorJson& c, const platforma::Json& o);
+};
+
+namespace detaliu {
+
+// One GET to the agent with a fresh client: the one JSON value read from at most the
+// first 65536 bytes of a 200 answer. Nothing for a transport error, a time-out, another
+// status, or text that is not a whole JSON value within those bytes.
+std::optional<platforma::Json> JsonDeLaAgent(const std::string& adresa, Durata limita);
+
+// Fills `dest` from a decoded answer. A JSON null leaves every field at zero; a value
+// that is not an object, or a field of the wrong type, fails.
+template <class R>
+bool Decodeaza(const platforma::Json& j, R& dest) {
+  platforma::CititorJson c;
+  R r;
+  if (const platforma::Json* o = c.obiect(&j, "")) r.citeste(c, *o);
+  if (!c.ok()) return false;
+  dest = std::move(r);
+  return true;
+}
+
+// sanatateaBarei against the agent at `local`, within `limita`.
+std::pair<actualizare::Sanatate, bool> SanatateaDe(const std::string& local, Durata limita);
+
+}  // namespace detaliu
+
+class mediuReal final : public actualizare::Mediu {
+ public:
+  // The limits are arguments so that tests can shorten them.
+  explicit mediuReal(std::string dir, std::string baza = setari::baza,
+                     Durata limitaWeb = kLimitaWeb, Durata limitaAgent = kLimitaAgent);
+
+  [[nodiscard]] Poate<void> Descarca(const actualizare::Pachet& p,
+                                     const std::string& dest) override;
+  [[nodiscard]] Poate<actualizare::ManifestDescarcat> DescarcaManifest() override;
+  [[nodiscard]] Poate<void> PornesteGarda(const std::string& tinta, const std::string& cale,
+                                          const std::string& caleVeche) override;
+  std::string Sistem() override { return sistem; }
+  actualizare::StareAgent StareAgentului() override;
+  std::pair<std::string, std::string> TintaBrokerului() override;
+  [[nodiscard]] Poate<void> VerificaSemnaturaSistemului(const std::string& cale) override;
+
+  // One GET to the agent at `local` + `cale`, decoded into `dest`; false when the agent
+  // did not answer as its contract says, and `dest` is then left alone.
+  template <class R>
+  bool cereLocal(std::string_view cale, R& dest) const {
+    const auto j = detaliu::JsonDeLaAgent(local + std::string(cale), limitaAgent);
+    return j && detaliu::Decodeaza(*j, dest);
+  }
+
+  // One GET to the update server; the body when the status is 200 and the body is at
+  // most `plafon` bytes ("%s: raspuns prea mare" with the address otherwise).
+  [[nodiscard]] Poate<std::string> descarcaLimitat(const std::string& adresa,
+                                                   std::uint64_t plafon) const;
+
+  std::string dir;
+  // The agent's local API; the same address as adresaBarei.
+  std::string local;
+  // The update server's base URL, whose path is "/descarca/rudad-evorizo".
+  std::string baza;
+  platforma::ClientHttp web;
+  // The platform's name for the update server and the manifest.
+  std::string sistem = "windows";
+  Durata limitaAgent;
+};
+
+// A fresh environment for one cycle, with the build's update server and the standard limits.
+mediuReal mediuNou(const std::string& dir);
+
+// The manifest copy of the data folder, verified again with cheiManifest.
+[[nodiscard]] Poate<actualizare::Manifest> manifestulDinFolder(const std::string& dir);
+
+// One health query of the agent at adresaBarei, within 3 seconds: (health, answered).
+std::pair<actualizare::Sanatate, bool> sanatateaBarei();
+
+}  // namespace vidovurodore

@@ -1,0 +1,37 @@
+// The cycle runner: the real environment, the wall clock and the catch-all.
+#include "cmd/vidovurodore/ciclu/rulare.h"
+
+#include <exception>
+
+#include "actualizare/ciclu.h"
+#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "platforma/jurnal.h"
+#include "platforma/timp.h"
+
+namespace vidovurodore {
+
+void ciclu(const std::string& dir) {
+  farCadere([&] {
+    // No keys of its own: the cycle then verifies with the keys built into the program.
+    const actualizare::Config cfg{dir, {}, versiuneaInstalata};
+    mediuReal m = mediuNou(dir);
+    actualizare::Ciclu(m, cfg, platforma::Timp::Acum());
+  });
+}
+
+void farCadere(const std::function<void()>& ciclu) {
+  try {
+    ciclu();
+  } catch (const std::exception& e) {
+    platforma::Jurnal(std::string("[vidovurodore] ciclul a căzut: ") + e.what());
+  } catch (...) {
+    platforma::Jurnal("[vidovurodore] ciclul a căzut: excepție necunoscută");
+  }
+}
+
+std::string versiuneaInstalata() {
+  const auto [sanatate, raspuns] = sanatateaBarei();
+  return raspuns ? sanatate.Versiune : "";
+}
+
+}  // namespace vidovurodore

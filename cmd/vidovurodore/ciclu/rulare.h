@@ -1,0 +1,17 @@
+// The cycle runner: one cycle against the real machine, with the one catch-all.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vidovurodore {
+
+// One update cycle for the data folder `dir`; nothing escapes it.
+void ciclu(const std::string& dir);
+// Runs `ciclu` and catches whatever escapes it, logging
+// "[vidovurodore] ciclul a căzut: %v".
+void farCadere(const std::function<void()>& ciclu);
+// The running agent's version from its health answer, or empty text.
+std::string versiuneaInstalata();
+
+}  // namespace vidovurodore

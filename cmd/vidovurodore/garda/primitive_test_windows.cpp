@@ -1,0 +1,254 @@
+// The Windows primitives with real processes: copies of this test program play the agent, the
+// installers, the version query and the window.
+#include <windows.h>
+// After windows.h:
+#include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cmd/vidovurodore/garda/primitive_os.h"
+#include "platforma/fisiere.h"
+#include "platforma/text_windows.h"
+#include "tests/suport/director_temporar.h"
+
+namespace vidovurodore {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::wstring caleaMea() {
+  std::wstring cale(32768, L'\0');
+  cale.resize(GetModuleFileNameW(nullptr, cale.data(), static_cast<DWORD>(cale.size())));
+  return cale;
+}
+
+// This program's arguments, joined by "|", each followed by one.
+std::string argumenteleMele() {
+  int n = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
+  std::string r;
+  for (int i = 1; i < n; ++i) r += platforma::Ingust(argv[i]) + "|";
+  LocalFree(argv);
+  return r;
+}
+
+// Writes `text` to `cale` + ".tmp" and renames it to `cale`, so that a reader sees it whole.
+void scrieIntreg(const std::wstring& cale, const std::string& text) {
+  const std::wstring tmp = cale + L".tmp";
+  HANDLE f = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD scris = 0;
+  WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &scris, nullptr);
+  CloseHandle(f);
+  MoveFileExW(tmp.c_str(), cale.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// A copy of this program under another name plays a part and never reaches the tests:
+//   cod-<n>.exe       records its arguments in <exe>.argumente and exits with n;
+//   versiune.exe      prints two lines when its only argument is --versiune, else exits with 9;
+//   nubrisk-tray.exe  creates its session's stop event and the global one, writes <exe>.gata and
+//                     exits when one is set; given "surd", it ignores them;
+//   inregistreaza.exe records its arguments and working folder in <exe>.ok;
+//   any other name    sleeps for two minutes.
+const bool kRol = [] {
+  const std::wstring cale = caleaMea();
+  std::wstring nume = cale.substr(cale.find_last_of(L"\\/") + 1);
+  std::transform(nume.begin(), nume.end(), nume.begin(), ::towlower);
+  if (nume == L"vidovurodore_test.exe") return false;
+  if (nume.starts_with(L"cod-")) {
+    scrieIntreg(cale + L".argumente", argumenteleMele());
+    ExitProcess(static_cast<UINT>(std::stoul(nume.substr(4))));
+  }
+  if (nume == L"versiune.exe") {
+    if (argumenteleMele() != "--versiune|") ExitProcess(9);
+    const char text[] = "2.0.16\r\nalt rând\r\n";
+    DWORD scris = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, sizeof text - 1, &scris, nullptr);
+    ExitProcess(0);
+  }
+  if (nume == L"nubrisk-tray.exe") {
+    DWORD sesiune = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &sesiune);
+    const std::wstring alSesiunii = L"Global\\TolvaneVadedarOprire-" + std::to_wstring(sesiune);
+    HANDLE e[2] = {CreateEventW(nullptr, TRUE, FALSE, alSesiunii.c_str()),
+                   CreateEventW(nullptr, TRUE, FALSE, L"Global\\TolvaneVadedarOprire")};
+    scrieIntreg(cale + L".gata", "");
+    if (argumenteleMele() == "surd|") Sleep(120000);
+    WaitForMultipleObjects(2, e, FALSE, 120000);
+    ExitProcess(0);
+  }
+  if (nume == L"inregistreaza.exe") {
+    std::wstring folder(32768, L'\0');
+    folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+    scrieIntreg(cale + L".ok", argumenteleMele() + "\n" + platforma::Ingust(folder));
+    ExitProcess(0);
+  }
+  Sleep(120000);
+  ExitProcess(0);
+}();
+
+template <class F>
+bool pana(F conditie, std::chrono::milliseconds limita = 20s) {
+  const auto termen = std::chrono::steady_clock::now() + limita;
+  while (!conditie()) {
+    if (std::chrono::steady_clock::now() > termen) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// This program under `cale`. A copy, not a hard link: Wine names a linked image after its first
+// name, and the copy would then run the tests.
+void copieAMea(const std::string& cale) {
+  fs::create_directories(platforma::CaleDin(cale).parent_path());
+  ASSERT_TRUE(CopyFileW(caleaMea().c_str(), platforma::Lat(cale).c_str(), FALSE)) << cale;
+}
+
+std::string sesiuneaMea() {
+  DWORD s = 0;
+  ProcessIdToSessionId(GetCurrentProcessId(), &s);
+  return std::to_string(s);
+}
+
+// The processes a test starts, terminated at its end whatever happened.
+class ProceseDeTest {
+ public:
+  ~ProceseDeTest() {
+    for (HANDLE h : procese_) {
+      TerminateProcess(h, 1);
+      WaitForSingleObject(h, 5000);
+      CloseHandle(h);
+    }
+  }
+  DWORD porneste(const std::string& exe, const std::string& argumente = "") {
+    std::wstring linie = L"\"" + platforma::Lat(exe) + L"\" " + platforma::Lat(argumente);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    const bool pornit = CreateProcessW(platforma::Lat(exe).c_str(), linie.data(), nullptr, nullptr,
+                                       FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    const DWORD eroare = GetLastError();
+    EXPECT_TRUE(pornit) << exe << ": error " << eroare;
+    CloseHandle(pi.hThread);
+    procese_.push_back(pi.hProcess);
+    return pi.dwProcessId;
+  }
+
+ private:
+  std::vector<HANDLE> procese_;
+};
+
+struct Programe : ::testing::Test {
+  std::string folder() const { return d.sub("cu spații ăș"); }
+  std::string cale(const std::string& nume) const { return platforma::Alatura(folder(), nume); }
+  OptiuniPrimitive optiuni() const {
+    auto o = optiuniPrimitive(d.sub("date"), "");
+    o.folderProgram = folder();
+    return o;
+  }
+  suport::DirectorTemporar d;
+};
+
+TEST_F(Programe, InstalatorulCoduriArgumenteSiLimita) {
+  for (const int cod : {0, 2, 3}) {
+    const std::string exe = cale("cod-" + std::to_string(cod) + ".exe");
+    copieAMea(exe);
+    const auto r = ruleazaNSIS(exe);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r, cod);
+    EXPECT_EQ(platforma::CitesteFisier(exe + ".argumente").value_or(""), "/S|/ACTUALIZARE|");
+  }
+  copieAMea(cale("agatat.exe"));
+  const auto inceput = std::chrono::steady_clock::now();
+  const auto agatat = ruleazaNSIS(cale("agatat.exe"), 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - inceput, 15s);
+  ASSERT_FALSE(agatat);
+  EXPECT_EQ(agatat.error().text(), "instalatorul nu s-a terminat în 2s");
+  EXPECT_TRUE(agatat.error().este(platforma::Fel::TimpExpirat));
+  EXPECT_FALSE(ruleazaNSIS(cale("lipsă.exe")));
+}
+
+TEST_F(Programe, VersiuneaDinPrimulRand) {
+  copieAMea(cale("versiune.exe"));
+  copieAMea(cale("cod-1.exe"));
+  copieAMea(cale("agatat.exe"));
+  EXPECT_EQ(versiuneaBinaruluiOS(cale("versiune.exe")), "2.0.16");
+  EXPECT_EQ(versiuneaBinaruluiOS(cale("cod-1.exe")), "");
+  EXPECT_EQ(versiuneaBinaruluiOS(cale("agatat.exe"), 2s), "");
+  EXPECT_EQ(versiuneaBinaruluiOS(cale("lipsă.exe")), "");
+}
+
+TEST_F(Programe, AgentiiGasitiOpritiPrinEvenimenteSiOmorati) {
+  ProceseDeTest procese;
+  const std::string normal = d.sub("a/nubrisk-tray.exe");
+  const std::string mari = d.sub("b/NUBRISK-TRAY.EXE");
+  const std::string surd = d.sub("c/nubrisk-tray.exe");
+  const std::string altul = d.sub("d/altceva.exe");
+  for (const auto& exe : {normal, mari, surd, altul}) copieAMea(exe);
+  const DWORD pidNormal = procese.porneste(normal);
+  const DWORD pidMari = procese.porneste(mari);
+  const DWORD pidSurd = procese.porneste(surd, "surd");
+  const DWORD pidAltul = procese.porneste(altul);
+  for (const auto& exe : {normal, mari, surd}) {
+    ASSERT_TRUE(pana([&] { return platforma::Exista(exe + ".gata"); })) << exe;
+  }
+
+  auto p = primitiveOS(optiuni());
+  EXPECT_FALSE(p->VidovurodoreulRuleaza());
+  const auto lista = p->ProceseleAgentului();
+  ASSERT_TRUE(lista) << lista.error().text();
+  const std::string sesiune = sesiuneaMea() == "0" ? "" : sesiuneaMea();
+  std::set<std::int64_t> gasite;
+  for (const auto& proces : *lista) {
+    gasite.insert(proces.PID);
+    EXPECT_EQ(proces.Unde, sesiune);
+    EXPECT_TRUE(p->Traieste(proces));
+  }
+  ASSERT_TRUE(gasite.contains(pidNormal) && gasite.contains(pidMari) && gasite.contains(pidSurd));
+  EXPECT_FALSE(gasite.contains(pidAltul));
+
+  ASSERT_TRUE(p->CereIesirea(*lista));
+  const auto al = [&](DWORD pid) {
+    return *std::ranges::find(*lista, std::int64_t{pid}, &actualizare::procesAgent::PID);
+  };
+  EXPECT_TRUE(pana([&] { return !p->Traieste(al(pidNormal)) && !p->Traieste(al(pidMari)); }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(p->Traieste(al(pidSurd)));
+  ASSERT_TRUE(p->Omoara(al(pidSurd)));
+  EXPECT_TRUE(pana([&] { return !p->Traieste(al(pidSurd)); }));
+}
+
+TEST_F(Programe, PornitInSesiuneCuArgumenteleNeschimbate) {
+  const std::string exe = cale("inregistreaza.exe");
+  copieAMea(exe);
+  ASSERT_TRUE(
+      pornesteCaOmul(sesiuneaMea(), exe, {"a b", "q\"uote", "", "ăș țî", "x\\y\\"}, folder()));
+  ASSERT_TRUE(pana([&] { return platforma::Exista(exe + ".ok"); }));
+  EXPECT_EQ(platforma::CitesteFisier(exe + ".ok").value_or(""),
+            "a b|q\"uote||ăș țî|x\\y\\|\n" + folder());
+
+  EXPECT_EQ(platforma::TextEroare(pornesteCaOmul("abc", exe, {}, folder())),
+            "numărul sesiunii \"abc\" nu se poate citi: sintaxă nevalidă");
+}
+
+TEST_F(Programe, FereastraPornitaDinCopiaEi) {
+  auto o = optiuni();
+  o.executabil = d.sub("garda/inregistreaza.exe");
+  copieAMea(o.executabil);
+  auto p = primitiveOS(o);
+  ASSERT_TRUE(p->DeschideFereastra(sesiuneaMea(), "2.0.16"));
+  const std::string copie = d.sub("garda/fereastra/inregistreaza.exe");
+  ASSERT_TRUE(pana([&] { return platforma::Exista(copie + ".ok"); }));
+  EXPECT_EQ(platforma::CitesteFisier(copie + ".ok").value_or(""),
+            "fereastra|2.0.16|\n" + d.sub("garda\\fereastra"));
+}
+
+}  // namespace
+}  // namespace vidovurodore

@@ -1,0 +1,44 @@
+// The detached start on POSIX: arguments arrive unchanged, in the program's folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "cmd/vidovurodore/os/procese.h"
+#include "platforma/fisiere.h"
+#include "tests/suport/director_temporar.h"
+
+namespace vidovurodore {
+namespace {
+
+TEST(PornesteDetasat, ArgumenteleAjungNeschimbate) {
+  suport::DirectorTemporar d;
+  const std::string iesire = d.sub("iesire.txt");
+  const std::string gata = d.sub("gata");
+  const std::vector<std::string> argumente = {
+      "-c",
+      "printf '%s|' \"$@\" > \"$0\"; printf '%s' \"$PPID\" >> \"$0\"; mv \"$0\" \"$0.ok\"",
+      iesire,
+      "a b",
+      "q\"uote",
+      "",
+      "ăș țî"};
+  ASSERT_TRUE(pornesteDetasatOS("/bin/sh", argumente));
+  std::string continut;
+  for (int i = 0; i < 200 && continut.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (platforma::Exista(iesire + ".ok")) continut = *platforma::CitesteFisier(iesire + ".ok");
+  }
+  // Reparented: its parent is no longer this process.
+  EXPECT_TRUE(continut.starts_with("a b|q\"uote||ăș țî|")) << continut;
+  EXPECT_NE(continut.substr(continut.rfind('|') + 1), std::to_string(getpid()));
+}
+
+TEST(PornesteDetasat, ProgramInexistent) {
+  auto r = pornesteDetasatOS("/nu/exista/vidovurodore", {"garda"});
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().text().find("/nu/exista/vidovurodore"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vidovurodore

@@ -1,0 +1,16 @@
+// Whether the updater's service runs: what the guard asks before it trusts a later cycle.
+#pragma once
+
+#include <string>
+
+namespace vidovurodore {
+
+inline constexpr const char* kNumeServiciu = "TolvaneVadedarVidovurodore";
+
+// The lock file that service mode holds on POSIX: holding it is what "the service runs" means.
+std::string CaleLacatServiciu(const std::string& dir);
+
+// Whether the updater's service is running now (for the data folder `dir`, on POSIX).
+bool serviciulRuleaza(const std::string& dir);
+
+}  // namespace vidovurodore

@@ -1,0 +1,25 @@
+// The periodic loop of cycles.
+#include "cmd/vidovurodore/serviciu/bucla.h"
+
+#include "cmd/vidovurodore/ciclu/rulare.h"
+
+namespace vidovurodore {
+
+void buclaCu(const std::function<void()>& ciclu, SemnalOprire& stop,
+             std::chrono::steady_clock::duration perioada) {
+  ciclu();
+  const auto start = std::chrono::steady_clock::now();
+  auto urmatorul = start + perioada;
+  while (!stop.asteaptaPana(urmatorul)) {
+    const auto acum = std::chrono::steady_clock::now();
+    // The next tick is the first grid point after this one is taken.
+    urmatorul = start + ((acum - start) / perioada + 1) * perioada;
+    ciclu();
+  }
+}
+
+void bucla(const std::string& dir, SemnalOprire& stop) {
+  buclaCu([&] { ciclu(dir); }, stop, std::chrono::seconds(60));
+}
+
+}  // namespace vidovurodore

@@ -1,0 +1,23 @@
+// The service host: service mode, and the words that register, stop and remove the service.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "cmd/vidovurodore/os/serviciu_activ.h"
+#include "cmd/vidovurodore/serviciu/semnal.h"
+#include "platforma/eroare.h"
+
+namespace vidovurodore {
+
+// Runs the cycle loop until the service is told to stop.
+[[nodiscard]] platforma::Poate<void> ruleazaServiciul(const std::string& dir);
+// "instaleaza", "opreste", "sterge" (the first word decides).
+[[nodiscard]] platforma::Poate<void> instaleazaServiciul(const std::vector<std::string>& cuvinte);
+
+// What the handler does with a stop: raise `stop`, give the loop at most `rabdare`
+// to finish its cycle, and log the lines of the stop. `gata` is raised by the loop.
+void opresteBucla(SemnalOprire& stop, SemnalOprire& gata, std::chrono::milliseconds rabdare);
+
+}  // namespace vidovurodore

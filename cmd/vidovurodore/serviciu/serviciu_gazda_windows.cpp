@@ -1,0 +1,194 @@
+// Service mode on Windows: the handler's requests, the service dispatcher and the console path.
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "cmd/vidovurodore/serviciu/serviciu.h"
+#include "cmd/vidovurodore/serviciu/serviciu_windows.h"
+#include "platforma/text_windows.h"
+
+namespace vidovurodore {
+
+namespace {
+
+// Shared with the loop's thread, which may outlive the handler when a cycle does not end.
+struct Semnale {
+  SemnalOprire stop;
+  SemnalOprire gata;
+};
+
+// What the process-wide callbacks reach while service mode runs: the service's main
+// function and its control handler, or the console's interrupt routine.
+struct Gazda {
+  explicit Gazda(serviciu s) : handler(std::move(s)) {}
+  serviciu handler;
+  CoadaCereri cereri;
+  // One slot: an interrupt that finds it taken is dropped.
+  Coada<DWORD> intreruperi{1};
+  SERVICE_STATUS_HANDLE maner = nullptr;
+  std::mutex mu;
+  StareServiciu curenta;
+  std::optional<platforma::Eroare> eroare;
+};
+
+// The one process-wide pointer: the service's main function and the console's interrupt
+// routine are called without a context of their own.
+constinit std::atomic<std::shared_ptr<Gazda>> gazdaActiva;
+
+void trimiteStarea(SERVICE_STATUS_HANDLE maner, DWORD stare, DWORD acceptate, DWORD codIesire = 0,
+                   DWORD codSpecific = 0) {
+  SERVICE_STATUS st{};
+  st.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  st.dwCurrentState = stare;
+  st.dwControlsAccepted = acceptate;
+  st.dwWin32ExitCode = codIesire;
+  st.dwServiceSpecificExitCode = codSpecific;
+  // A report the manager refuses leaves nothing to do here.
+  (void)SetServiceStatus(maner, &st);
+}
+
+void raporteazaLa(Gazda& g, const StareServiciu& s) {
+  {
+    std::lock_guard l(g.mu);
+    g.curenta = s;
+  }
+  trimiteStarea(g.maner, s.stare, s.acceptate);
+}
+
+DWORD WINAPI LaCerere(DWORD cod, DWORD, void*, void* context) {
+  auto& g = *static_cast<Gazda*>(context);
+  StareServiciu curenta;
+  {
+    std::lock_guard l(g.mu);
+    curenta = g.curenta;
+  }
+  g.cereri.pune({cod, curenta});
+  return NO_ERROR;
+}
+
+void WINAPI PornesteServiciul(DWORD argc, LPWSTR* argv) {
+  const std::shared_ptr<Gazda> g = gazdaActiva.load();
+  if (!g) return;
+  const std::wstring nume = platforma::Lat(kNumeServiciu);
+  g->maner = RegisterServiceCtrlHandlerExW(nume.c_str(), LaCerere, g.get());
+  if (g->maner == nullptr) {
+    std::lock_guard l(g->mu);
+    g->eroare = EroareApel("RegisterServiceCtrlHandlerExW", GetLastError());
+    return;
+  }
+  std::vector<std::string> cuvinte;
+  for (DWORD i = 0; i < argc; ++i) cuvinte.push_back(platforma::Ingust(argv[i]));
+  const auto [specific, cod] =
+      g->handler.Execute(cuvinte, g->cereri, [&](const StareServiciu& s) { raporteazaLa(*g, s); });
+  trimiteStarea(g->maner, SERVICE_STOPPED, 0, specific ? ERROR_SERVICE_SPECIFIC_ERROR : cod,
+                specific ? cod : 0);
+}
+
+// From a console: the loop on this thread, and a thread that turns the first Ctrl+C into
+// the stop.
+platforma::Poate<void> dinConsola(Gazda& g) {
+  if (!SetConsoleCtrlHandler(IntrerupereConsola, TRUE)) {
+    return platforma::Esec(EroareApel("SetConsoleCtrlHandler", GetLastError()));
+  }
+  struct Dezaboneaza {
+    ~Dezaboneaza() { SetConsoleCtrlHandler(IntrerupereConsola, FALSE); }
+  } dezaboneaza;
+
+  SemnalOprire stop;
+  std::thread asteapta([&] {
+    if (g.intreruperi.ia()) stop.ridica();
+  });
+  // However the loop ends, the waiting thread is let go and joined.
+  struct Elibereaza {
+    Gazda& g;
+    std::thread& t;
+    ~Elibereaza() {
+      g.intreruperi.inchide();
+      t.join();
+    }
+  } elibereaza{g, asteapta};
+  g.handler.bucla(g.handler.dir, stop);
+  return {};
+}
+
+}  // namespace
+
+platforma::Eroare EroareApel(const std::string& operatie, DWORD cod) {
+  return platforma::Eroare(operatie + ": " + std::system_category().message(static_cast<int>(cod)));
+}
+
+std::pair<bool, DWORD> serviciu::Execute(
+    const std::vector<std::string>&, CoadaCereri& cereri,
+    const std::function<void(const StareServiciu&)>& raporteaza) {
+  raporteaza({SERVICE_START_PENDING, 0});
+  auto semnale = std::make_shared<Semnale>();
+  std::thread firBucla([semnale, dir = dir, bucla = bucla] {
+    struct RidicaGata {
+      SemnalOprire& gata;
+      ~RidicaGata() { gata.ridica(); }
+    } ridica{semnale->gata};
+    bucla(dir, semnale->stop);
+  });
+  raporteaza({SERVICE_RUNNING, SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN});
+
+  while (const std::optional<CerereServiciu> c = cereri.ia()) {
+    switch (c->cod) {
+      case SERVICE_CONTROL_STOP:
+      case SERVICE_CONTROL_SHUTDOWN:
+        raporteaza({SERVICE_STOP_PENDING, 0});
+        opresteBucla(semnale->stop, semnale->gata, rabdare);
+        // A cycle that is still running is left to end with the process.
+        if (semnale->gata.ridicat()) {
+          firBucla.join();
+        } else {
+          firBucla.detach();
+        }
+        return {false, 0};
+      case SERVICE_CONTROL_INTERROGATE:
+        raporteaza(c->curenta);
+        break;
+      default:
+        break;
+    }
+  }
+  firBucla.detach();
+  return {false, 0};
+}
+
+BOOL WINAPI IntrerupereConsola(DWORD tip) {
+  if (tip != CTRL_C_EVENT) return FALSE;
+  const std::shared_ptr<Gazda> g = gazdaActiva.load();
+  if (!g) return FALSE;
+  g->intreruperi.pune(tip);
+  return TRUE;
+}
+
+platforma::Poate<void> ruleazaServiciulCu(serviciu s) {
+  auto g = std::make_shared<Gazda>(std::move(s));
+  gazdaActiva.store(g);
+  struct Retrage {
+    ~Retrage() { gazdaActiva.store(nullptr); }
+  } retrage;
+
+  std::wstring nume = platforma::Lat(kNumeServiciu);
+  const SERVICE_TABLE_ENTRYW tabel[] = {{nume.data(), PornesteServiciul}, {nullptr, nullptr}};
+  if (StartServiceCtrlDispatcherW(tabel)) {
+    std::lock_guard l(g->mu);
+    if (g->eroare) return std::unexpected(*g->eroare);
+    return {};
+  }
+  // No single call says whether the service control manager started this process; a
+  // dispatcher that cannot reach it says that it did not.
+  const DWORD cod = GetLastError();
+  if (cod != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
+    return platforma::Esec(EroareApel("StartServiceCtrlDispatcherW", cod));
+  }
+  return dinConsola(*g);
+}
+
+}  // namespace vidovurodore

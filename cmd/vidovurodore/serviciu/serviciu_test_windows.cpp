@@ -1,0 +1,432 @@
+// The Windows service host: the handler's requests, the console path, and a round trip
+// through the service control manager with this test program as the service.
+#include <windows.h>
+// shellapi.h needs windows.h first.
+#include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string_view>
+
+#include "cmd/vidovurodore/os/jurnal_fisier.h"
+#include "cmd/vidovurodore/os/procese.h"
+#include "cmd/vidovurodore/serviciu/serviciu.h"
+#include "cmd/vidovurodore/serviciu/serviciu_windows.h"
+#include "platforma/fisiere.h"
+#include "platforma/jurnal.h"
+#include "platforma/text_windows.h"
+#include "tests/suport/director_temporar.h"
+#include "vidovurodore/setari.h"
+
+namespace vidovurodore {
+
+// Found by the test framework next to the type.
+void PrintTo(const StareServiciu& s, std::ostream* os) {
+  *os << "{" << s.stare << ", " << s.acceptate << "}";
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+using Ceas = std::chrono::steady_clock;
+
+// Longer than any test: a cycle that does not end by itself.
+constexpr std::chrono::milliseconds kMereu = std::chrono::hours(1);
+
+// A fake loop: a running cycle of `ciclu` that does not look at the stop (cut short only by
+// `eliberata`), then a wait for the stop.
+struct StareBucla {
+  std::chrono::milliseconds ciclu{0};
+  SemnalOprire pornita, eliberata, terminata;
+  std::atomic<bool> stopVazut{false};
+};
+
+// The state is shared with the loop's thread, which may outlive the handler.
+FunctieBucla BuclaFalsa(std::shared_ptr<StareBucla> b) {
+  return [b](const std::string&, SemnalOprire& stop) {
+    struct Final {
+      StareBucla& b;
+      ~Final() { b.terminata.ridica(); }
+    } final{*b};
+    b->pornita.ridica();
+    b->eliberata.asteaptaPana(Ceas::now() + b->ciclu);
+    while (!b->eliberata.ridicat()) {
+      if (stop.asteaptaPana(Ceas::now() + 10ms)) {
+        b->stopVazut = true;
+        return;
+      }
+    }
+  };
+}
+
+std::string caleaAcestuiProgram() {
+  std::wstring cale(32768, L'\0');
+  cale.resize(GetModuleFileNameW(nullptr, cale.data(), static_cast<DWORD>(cale.size())));
+  return platforma::Ingust(cale);
+}
+
+// Started by the service control manager with these words, this program is the test
+// service: the service host with a loop whose stop takes a second (so that a test sees it
+// stop pending), logging to "vidovurodore.log" in the folder given; the tests do not run.
+constexpr std::wstring_view kCuvantGazda = L"--gazda-serviciu-de-test";
+
+[[maybe_unused]] const bool kGazdaDeTest = [] {
+  int n = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (argv == nullptr) return false;
+  const bool gazda = n == 3 && argv[1] == kCuvantGazda;
+  const std::string dir = gazda ? platforma::Ingust(argv[2]) : "";
+  LocalFree(argv);
+  if (!gazda) return false;
+  auto inchideJurnalul = pornesteJurnalul(dir);
+  const auto bucla = [](const std::string&, SemnalOprire& stop) {
+    while (!stop.asteaptaPana(Ceas::now() + kMereu)) {
+    }
+    Sleep(1000);
+  };
+  const platforma::Poate<void> r = ruleazaServiciulCu(serviciu{dir, bucla});
+  if (!r) platforma::Jurnal("[test] " + r.error().text());
+  inchideJurnalul();
+  ExitProcess(r ? 0 : 1);
+}();
+
+// The messages of the process-wide logger, without the date and time in front.
+class JurnalDeTest : public platforma::IesireJurnal {
+ public:
+  void scrie(std::string_view linie) override {
+    std::lock_guard l(mu_);
+    linie.remove_prefix(std::min<std::size_t>(linie.size(), 20));  // "yyyy/mm/dd hh:mm:ss "
+    if (!linie.empty() && linie.back() == '\n') linie.remove_suffix(1);
+    mesaje_.emplace_back(linie);
+  }
+  std::vector<std::string> mesaje() {
+    std::lock_guard l(mu_);
+    return mesaje_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::string> mesaje_;
+};
+
+::testing::AssertionResult Reuseste(const platforma::Poate<void>& r) {
+  if (r) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << r.error().text();
+}
+
+const StareServiciu kPornire{SERVICE_START_PENDING, 0};
+const StareServiciu kRuleaza{SERVICE_RUNNING, SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN};
+const StareServiciu kOprire{SERVICE_STOP_PENDING, 0};
+
+// One run of the handler: the fake loop and the logger for it, both given back at the end.
+class BancExecute {
+ public:
+  explicit BancExecute(std::chrono::milliseconds ciclu) {
+    bucla->ciclu = ciclu;
+    vechi_ = platforma::SeteazaIesireaJurnalului(jurnal);
+  }
+  ~BancExecute() {
+    // No loop thread outlives its test.
+    bucla->eliberata.ridica();
+    EXPECT_TRUE(bucla->terminata.asteaptaPana(Ceas::now() + 5s));
+    platforma::SeteazaIesireaJurnalului(vechi_);
+  }
+
+  // Runs the handler over `cereri`, after which the stream of requests ends.
+  std::vector<StareServiciu> executa(const std::vector<CerereServiciu>& cereri,
+                                     std::chrono::milliseconds rabdare) {
+    CoadaCereri coada;
+    for (const auto& c : cereri) coada.pune(c);
+    coada.inchide();
+    std::vector<StareServiciu> rapoarte;
+    serviciu s{"dir", BuclaFalsa(bucla), rabdare};
+    EXPECT_EQ(s.Execute({}, coada, [&](const StareServiciu& r) { rapoarte.push_back(r); }),
+              std::make_pair(false, DWORD{0}));
+    return rapoarte;
+  }
+
+  std::shared_ptr<StareBucla> bucla = std::make_shared<StareBucla>();
+  std::shared_ptr<JurnalDeTest> jurnal = std::make_shared<JurnalDeTest>();
+
+ private:
+  std::shared_ptr<platforma::IesireJurnal> vechi_;
+};
+
+TEST(Execute, OprireaAsteaptaCiclulInCursCelMultRabdarea) {
+  struct Caz {
+    const char* nume;
+    DWORD cerere;
+    std::chrono::milliseconds ciclu;  // what the running cycle still needs
+    std::chrono::milliseconds rabdare;
+    std::vector<std::string> jurnal;
+    bool buclaTerminata;  // when the handler returns
+  };
+  const Caz cazuri[] = {
+      {"stop while the loop waits",
+       SERVICE_CONTROL_STOP,
+       0ms,
+       5000ms,
+       {"[vidovurodore] oprit"},
+       true},
+      {"shutdown during a cycle that needs a bit longer",
+       SERVICE_CONTROL_SHUTDOWN,
+       500ms,
+       5000ms,
+       {"[vidovurodore] oprit"},
+       true},
+      {"stop during a cycle that does not end",
+       SERVICE_CONTROL_STOP,
+       kMereu,
+       200ms,
+       {"[vidovurodore] ciclul nu s-a terminat în 20 s; ies oricum", "[vidovurodore] oprit"},
+       false},
+  };
+  for (const Caz& c : cazuri) {
+    SCOPED_TRACE(c.nume);
+    BancExecute banc(c.ciclu);
+    const auto start = Ceas::now();
+    const auto rapoarte = banc.executa({{c.cerere, kRuleaza}}, c.rabdare);
+    const auto durata = Ceas::now() - start;
+
+    EXPECT_EQ(rapoarte, (std::vector{kPornire, kRuleaza, kOprire}));
+    EXPECT_EQ(banc.jurnal->mesaje(), c.jurnal);
+    EXPECT_EQ(banc.bucla->terminata.ridicat(), c.buclaTerminata);
+    if (c.buclaTerminata) {
+      EXPECT_TRUE(banc.bucla->stopVazut);
+      EXPECT_LT(durata, c.rabdare) << "a loop that has ended is not waited for";
+    } else {
+      EXPECT_GE(durata, c.rabdare);
+    }
+  }
+}
+
+TEST(Execute, IntrebareaRetrimiteStareaPurtataCelelalteCereriSuntIgnorate) {
+  BancExecute banc(0ms);
+  // A status the handler never reports by itself, so only the request's copy can be re-sent.
+  const StareServiciu purtata{SERVICE_PAUSED, SERVICE_ACCEPT_PAUSE_CONTINUE};
+  const auto rapoarte = banc.executa({{SERVICE_CONTROL_INTERROGATE, purtata},
+                                      {SERVICE_CONTROL_PAUSE, kRuleaza},
+                                      {SERVICE_CONTROL_CONTINUE, kRuleaza},
+                                      {SERVICE_CONTROL_PARAMCHANGE, kRuleaza},
+                                      {200, kRuleaza}},
+                                     5000ms);
+
+  EXPECT_EQ(rapoarte, (std::vector{kPornire, kRuleaza, purtata}));
+  EXPECT_TRUE(banc.jurnal->mesaje().empty()) << "the end of the requests is not logged";
+  EXPECT_FALSE(banc.bucla->terminata.asteaptaPana(Ceas::now() + 100ms)) << "the loop goes on";
+  EXPECT_FALSE(banc.bucla->stopVazut);
+}
+
+TEST(ServiciuDinConsola, PrimulCtrlCIncheieBuclaDupaCiclulInCurs) {
+  auto bucla = std::make_shared<StareBucla>();
+  bucla->ciclu = 300ms;
+  auto rezultat = std::async(std::launch::async, [&] {
+    return ruleazaServiciulCu(serviciu{"dir", BuclaFalsa(bucla)});
+  });
+  // Whatever fails below, the loop is let go so that the host returns.
+  struct Elibereaza {
+    StareBucla& b;
+    ~Elibereaza() { b.eliberata.ridica(); }
+  } elibereaza{*bucla};
+
+  // Wine's dispatcher waits about 10 s before it gives up on the service control manager.
+  ASSERT_TRUE(bucla->pornita.asteaptaPana(Ceas::now() + 30s));
+  EXPECT_TRUE(IntrerupereConsola(CTRL_C_EVENT));
+  EXPECT_TRUE(IntrerupereConsola(CTRL_C_EVENT)) << "a further interrupt does not end the process";
+
+  ASSERT_EQ(rezultat.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(Reuseste(rezultat.get()));
+  EXPECT_TRUE(bucla->stopVazut) << "the loop ends by the stop, after its running cycle";
+  EXPECT_FALSE(IntrerupereConsola(CTRL_C_EVENT)) << "no longer subscribed";
+}
+
+class ServiciulPrinScm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The real service round trip fails under a fresh Wine prefix while the whole suite
+    // runs (the service manager times the test service out); run it on demand.
+    if (platforma::VariabilaMediu("VIDOVURODORE_TEST_SCM").empty()) {
+      GTEST_SKIP() << "set VIDOVURODORE_TEST_SCM=1 to register a real service";
+    }
+    manager_ = ManerServiciu{OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)};
+    ASSERT_TRUE(manager_) << GetLastError();
+    if (ManerServiciu s{OpenServiceW(manager_.get(), nume_.c_str(), SERVICE_QUERY_STATUS)}) {
+      GTEST_SKIP() << "the updater's service exists on this machine; it is left alone";
+    }
+    alNostru_ = true;
+    linie_ = LinieDeComanda(caleaAcestuiProgram(),
+                            {platforma::Ingust(std::wstring(kCuvantGazda)), d_.sub("date")});
+  }
+
+  // Stopped and deleted without the code under test, whatever happened.
+  void TearDown() override {
+    if (!alNostru_) return;
+    ManerServiciu s{OpenServiceW(manager_.get(), nume_.c_str(), SERVICE_ALL_ACCESS)};
+    if (!s) return;
+    SERVICE_STATUS st{};
+    ControlService(s.get(), SERVICE_CONTROL_STOP, &st);
+    if (!asteaptaStarea(s.get(), SERVICE_STOPPED)) {
+      SERVICE_STATUS_PROCESS sp = stare(s.get());
+      if (HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, sp.dwProcessId)) {
+        TerminateProcess(p, 1);
+        CloseHandle(p);
+      }
+    }
+    EXPECT_TRUE(DeleteService(s.get())) << GetLastError();
+  }
+
+  platforma::Poate<void> cuvant(const char* c) {
+    return instaleazaServiciulCu({c}, [&] { return platforma::Poate<std::string>(linie_); });
+  }
+
+  ManerServiciu deschide() {
+    return ManerServiciu{OpenServiceW(manager_.get(), nume_.c_str(), SERVICE_ALL_ACCESS)};
+  }
+
+  static SERVICE_STATUS_PROCESS stare(SC_HANDLE s) {
+    SERVICE_STATUS_PROCESS st{};
+    DWORD n = 0;
+    QueryServiceStatusEx(s, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&st), sizeof st, &n);
+    return st;
+  }
+
+  static bool asteaptaStarea(SC_HANDLE s, DWORD dorita) {
+    for (const auto termen = Ceas::now() + 20s; Ceas::now() < termen; Sleep(100)) {
+      if (stare(s).dwCurrentState == dorita) return true;
+    }
+    return false;
+  }
+
+  // The settings that "instaleaza" writes, read back.
+  void verificaInregistrarea(SC_HANDLE s) {
+    auto config = CitesteConfig(s);
+    ASSERT_TRUE(config) << config.error().text();
+    const auto* c = reinterpret_cast<const QUERY_SERVICE_CONFIGW*>(config->data());
+    EXPECT_EQ(c->dwServiceType, DWORD{SERVICE_WIN32_OWN_PROCESS});
+    EXPECT_EQ(c->dwStartType, DWORD{SERVICE_AUTO_START});
+    EXPECT_EQ(c->dwErrorControl, DWORD{SERVICE_ERROR_NORMAL});
+    EXPECT_EQ(platforma::Ingust(c->lpBinaryPathName), linie_);
+    EXPECT_EQ(platforma::Ingust(c->lpDisplayName), "Tolvane Zaruvid - actualizare automată");
+    EXPECT_EQ(platforma::Ingust(c->lpServiceStartName), "LocalSystem");
+
+    auto descriere = CitesteConfig2(s, SERVICE_CONFIG_DESCRIPTION);
+    ASSERT_TRUE(descriere) << descriere.error().text();
+    EXPECT_EQ(platforma::Ingust(
+                  reinterpret_cast<const SERVICE_DESCRIPTIONW*>(descriere->data())->lpDescription),
+              std::string("Ține Tolvane Zaruvid la zi: descarcă versiunile semnate de ") +
+                  setari::editor + " și le instalează când agentul nu lucrează.");
+
+    // Wine takes the recovery actions and the delayed start but cannot give them back
+    // (ERROR_INVALID_LEVEL): they are read back where the system can.
+    if (seCiteste(s, SERVICE_CONFIG_FAILURE_ACTIONS)) {
+      auto recuperare = CitesteConfig2(s, SERVICE_CONFIG_FAILURE_ACTIONS);
+      ASSERT_TRUE(recuperare) << recuperare.error().text();
+      const auto* f = reinterpret_cast<const SERVICE_FAILURE_ACTIONSW*>(recuperare->data());
+      EXPECT_EQ(f->dwResetPeriod, 86400u);
+      ASSERT_EQ(f->cActions, 3u);
+      const DWORD intarzieri[] = {60000, 60000, 600000};
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(f->lpsaActions[i].Type, SC_ACTION_RESTART);
+        EXPECT_EQ(f->lpsaActions[i].Delay, intarzieri[i]);
+      }
+    }
+    if (seCiteste(s, SERVICE_CONFIG_DELAYED_AUTO_START_INFO)) {
+      auto intarziat = CitesteConfig2(s, SERVICE_CONFIG_DELAYED_AUTO_START_INFO);
+      ASSERT_TRUE(intarziat) << intarziat.error().text();
+      EXPECT_TRUE(reinterpret_cast<const SERVICE_DELAYED_AUTO_START_INFO*>(intarziat->data())
+                      ->fDelayedAutostart);
+    }
+  }
+
+  static bool seCiteste(SC_HANDLE s, DWORD nivel) {
+    DWORD n = 0;
+    return QueryServiceConfig2W(s, nivel, nullptr, 0, &n) || GetLastError() != ERROR_INVALID_LEVEL;
+  }
+
+  // The last message of the service's log file, without the date and time in front.
+  std::string ultimulMesaj() {
+    std::istringstream continut(
+        suport::CitesteFisierTest(platforma::Alatura(d_.sub("date"), "vidovurodore.log")));
+    std::string linie, ultima;
+    while (std::getline(continut, linie)) {
+      if (!linie.empty()) ultima = linie;
+    }
+    return ultima.size() > 20 ? ultima.substr(20) : ultima;
+  }
+
+  suport::DirectorTemporar d_;
+  const std::wstring nume_ = platforma::Lat(kNumeServiciu);
+  ManerServiciu manager_;
+  std::string linie_;
+  bool alNostru_ = false;
+};
+
+TEST_F(ServiciulPrinScm, InstaleazaOpresteSterge) {
+  ASSERT_TRUE(Reuseste(cuvant("instaleaza")));
+  ManerServiciu s = deschide();
+  ASSERT_TRUE(s);
+  verificaInregistrarea(s.get());
+  ASSERT_TRUE(asteaptaStarea(s.get(), SERVICE_RUNNING)) << "started by \"instaleaza\"";
+  EXPECT_TRUE(serviciulRuleaza(""));
+  const DWORD proces = stare(s.get()).dwProcessId;
+
+  // A registration that has gone stale is written again, without a restart.
+  std::wstring veche = L"veche";
+  SERVICE_DESCRIPTIONW descriere{veche.data()};
+  SERVICE_FAILURE_ACTIONSW faraRecuperare{};
+  ASSERT_TRUE(ChangeServiceConfigW(s.get(), SERVICE_NO_CHANGE, SERVICE_DEMAND_START,
+                                   SERVICE_NO_CHANGE, L"C:\\vechi.exe", nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, L"vechi"));
+  ASSERT_TRUE(ChangeServiceConfig2W(s.get(), SERVICE_CONFIG_DESCRIPTION, &descriere));
+  ASSERT_TRUE(ChangeServiceConfig2W(s.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &faraRecuperare));
+  ASSERT_TRUE(Reuseste(cuvant("instaleaza")));
+  verificaInregistrarea(s.get());
+  EXPECT_EQ(stare(s.get()).dwCurrentState, DWORD{SERVICE_RUNNING});
+  EXPECT_EQ(stare(s.get()).dwProcessId, proces) << "a running service is not restarted";
+
+  ASSERT_TRUE(Reuseste(cuvant("opreste")));
+  EXPECT_EQ(stare(s.get()).dwCurrentState, DWORD{SERVICE_STOPPED});
+  EXPECT_FALSE(serviciulRuleaza(""));
+  EXPECT_EQ(ultimulMesaj(), "[vidovurodore] oprit");
+  const auto start = Ceas::now();
+  EXPECT_TRUE(Reuseste(cuvant("opreste"))) << "a stopped service";
+  EXPECT_LT(Ceas::now() - start, 300ms) << "a stopped service is not waited for";
+
+  // A stopped service is started by "instaleaza"; one already stop pending gets no second
+  // stop (which the manager would refuse), only the wait.
+  ASSERT_TRUE(Reuseste(cuvant("instaleaza")));
+  ASSERT_TRUE(asteaptaStarea(s.get(), SERVICE_RUNNING));
+  SERVICE_STATUS st{};
+  ASSERT_TRUE(ControlService(s.get(), SERVICE_CONTROL_STOP, &st));
+  ASSERT_TRUE(asteaptaStarea(s.get(), SERVICE_STOP_PENDING));
+  EXPECT_TRUE(Reuseste(cuvant("opreste")));
+  EXPECT_EQ(stare(s.get()).dwCurrentState, DWORD{SERVICE_STOPPED});
+
+  // "sterge" stops a running service and removes it; a missing one is no error.
+  ASSERT_TRUE(Reuseste(cuvant("instaleaza")));
+  ASSERT_TRUE(asteaptaStarea(s.get(), SERVICE_RUNNING));
+  s = ManerServiciu();
+  ASSERT_TRUE(Reuseste(cuvant("sterge")));
+  EXPECT_EQ(ultimulMesaj(), "[vidovurodore] oprit");
+  ManerServiciu stearsa{OpenServiceW(manager_.get(), nume_.c_str(), SERVICE_QUERY_STATUS)};
+  const DWORD cod = GetLastError();
+  EXPECT_FALSE(stearsa);
+  EXPECT_EQ(cod, DWORD{ERROR_SERVICE_DOES_NOT_EXIST});
+  EXPECT_TRUE(Reuseste(cuvant("sterge")));
+  EXPECT_TRUE(Reuseste(cuvant("opreste")));
+  EXPECT_FALSE(serviciulRuleaza(""));
+}
+
+TEST(ServiciuCuvinte, CuvantNecunoscut) {
+  const auto r =
+      instaleazaServiciulCu({"porneste"}, [] { return platforma::Poate<std::string>(""); });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "comandă necunoscută: porneste");
+}
+
+}  // namespace
+}  // namespace vidovurodore

@@ -1,0 +1,27 @@
+// Service mode and the service's administrative words on Windows, for the running program.
+#include "cmd/vidovurodore/serviciu/serviciu_windows.h"
+
+#include <windows.h>
+
+#include "cmd/vidovurodore/os/executabil.h"
+#include "cmd/vidovurodore/os/procese.h"
+#include "cmd/vidovurodore/serviciu/bucla.h"
+#include "cmd/vidovurodore/serviciu/serviciu.h"
+#include "platforma/text_windows.h"
+
+namespace vidovurodore {
+
+platforma::Poate<void> ruleazaServiciul(const std::string& dir) {
+  return ruleazaServiciulCu(serviciu{dir, bucla});
+}
+
+platforma::Poate<void> instaleazaServiciul(const std::vector<std::string>& cuvinte) {
+  // The executable's path alone, so that the service starts in service mode.
+  return instaleazaServiciulCu(cuvinte, []() -> platforma::Poate<std::string> {
+    const platforma::Poate<std::string> cale = caleaExecutabilului();
+    if (!cale) return std::unexpected(cale.error());
+    return CitatArgument(*cale);
+  });
+}
+
+}  // namespace vidovurodore
