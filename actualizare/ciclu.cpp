@@ -56,7 +56,7 @@ void Cicl::ruleaza() {
   s_ = std::move(*citita);
 
   // The guard started by an earlier cycle is at work and will write the state itself.
-  if (s_.Faza == "instaleaza" && acum_.minus(s_.La) < 15min) return;
+  if (s_.Faza == faza::kInstaleaza && acum_.minus(s_.La) < 15min) return;
 
   if (cfg_.VersiuneInstalata) {
     const std::string v = cfg_.VersiuneInstalata();
@@ -77,7 +77,7 @@ void Cicl::ruleaza() {
   }
 
   if (tinta.empty()) {
-    if (!s_.Faza.empty() && s_.Faza != "reusit") {
+    if (!s_.Faza.empty() && s_.Faza != faza::kReusit) {
       s_.Tinta.clear();
       s_.Faza.clear();
       s_.AsteaptaDeLa = Timp();
@@ -95,7 +95,7 @@ void Cicl::ruleaza() {
 
   // A package refused under this manifest stays refused until another seq arrives;
   // nothing is written, not even what this cycle learned.
-  if (s_.Faza == "refuzat" && s_.RefuzatLaSeq == man->Seq) return;
+  if (s_.Faza == faza::kRefuzat && s_.RefuzatLaSeq == man->Seq) return;
 
   if (const auto [ok, de] = s_.PoateIncerca(tinta, acum_); !ok) {
     s_.Motiv = de;
@@ -110,11 +110,11 @@ void Cicl::ruleaza() {
   }
 
   if (!VerificaPachet(dest, p)) {
-    s_.Faza = "descarca";
+    s_.Faza = faza::kDescarca;
     inregistreaza();
     if (auto r = descarca(m_, p, dest); !r) {
       platforma::StergeFisier(dest);
-      s_.Faza = "descarca";
+      s_.Faza = faza::kDescarca;
       s_.Motiv = "descărcarea a eșuat: " + r.error().text();
       return inregistreaza();
     }
@@ -134,17 +134,17 @@ void Cicl::ruleaza() {
   if (s_.AsteaptaDeLa.zero()) s_.AsteaptaDeLa = acum_;
   const auto [liber, de] = Liber(m_.StareAgentului(), acum_, s_.AsteaptaDeLa);
   if (liber) {
-    s_.Faza = "instaleaza";
+    s_.Faza = faza::kInstaleaza;
     s_.Motiv.clear();
     inregistreaza();
     if (auto r = m_.PornesteGarda(tinta, dest, caleVeche); !r) {
-      s_.Faza = "blocat";
+      s_.Faza = faza::kBlocat;
       s_.Motiv = "garda nu a pornit: " + r.error().text();
       inregistreaza();
     }
     return;
   }
-  s_.Faza = "asteapta-liber";
+  s_.Faza = faza::kAsteaptaLiber;
   s_.Motiv = "aștept: " + de;
   inregistreaza();
 }
@@ -209,7 +209,7 @@ Poate<void> descarca(Mediu& m, const Pachet& p, const std::string& dest) {
 
 void refuza(Stare& s, const std::string& dest, std::uint64_t seq, const Eroare& cauza) {
   if (!dest.empty()) platforma::StergeFisier(dest);
-  s.Faza = "refuzat";
+  s.Faza = faza::kRefuzat;
   s.Motiv = "pachet refuzat: " + cauza.text();
   s.RefuzatLaSeq = seq;
 }

@@ -152,7 +152,7 @@ TEST_F(CicluTest, DrumulUneiTinteDeLaZeroLaReusit) {
                 "VerificaSemnatura 2.0.14", "StareAgent"}));
   EXPECT_EQ(s.Instalata, "2.0.14");
   EXPECT_EQ(s.Tinta, "2.0.15");
-  EXPECT_EQ(s.Faza, "asteapta-liber");
+  EXPECT_EQ(s.Faza, faza::kAsteaptaLiber);
   EXPECT_EQ(s.Motiv, "aștept: o cerere e în curs");
   EXPECT_EQ(s.SeqMaxim, 12u);
   EXPECT_EQ(s.AsteaptaDeLa, acum);
@@ -165,13 +165,13 @@ TEST_F(CicluTest, DrumulUneiTinteDeLaZeroLaReusit) {
   // Busy again a minute later: both packages only verified, the wait keeps its start.
   s = ruleaza();
   EXPECT_EQ(m.numara("DescarcaManifest") + m.numara("Descarca rudad-evorizo/2.0.15/setup.exe"), 0);
-  EXPECT_EQ(s.Faza, "asteapta-liber");
+  EXPECT_EQ(s.Faza, faza::kAsteaptaLiber);
   EXPECT_EQ(s.AsteaptaDeLa, primaAsteptare);
 
   // Idle: the guard is started with both packages.
   m.agent = {true, 0, acum.plus(-1h), false};
   s = ruleaza();
-  EXPECT_EQ(s.Faza, "instaleaza");
+  EXPECT_EQ(s.Faza, faza::kInstaleaza);
   EXPECT_EQ(s.Motiv, "");
   ASSERT_EQ(m.garzi.size(), 1u);
   EXPECT_EQ(m.garzi[0], (std::vector<std::string>{"2.0.15", pachet("2.0.15"), pachet("2.0.14")}));
@@ -183,10 +183,10 @@ TEST_F(CicluTest, DrumulUneiTinteDeLaZeroLaReusit) {
   EXPECT_EQ(stareBruta(), dupaGarda);
 
   // The guard ends well; the next cycle sees the new version and keeps the result.
-  ASSERT_TRUE(IncheieGarda(caleStare(), "2.0.15", Rezultat{"reusit", ""}, acum.plus(30s)));
+  ASSERT_TRUE(IncheieGarda(caleStare(), "2.0.15", Rezultat{faza::kReusit, ""}, acum.plus(30s)));
   instalata = "2.0.15";
   s = ruleaza();
-  EXPECT_EQ(s.Faza, "reusit");
+  EXPECT_EQ(s.Faza, faza::kReusit);
   EXPECT_EQ(s.Tinta, "2.0.15");
   EXPECT_EQ(s.Instalata, "2.0.15");
   EXPECT_EQ(s.Motiv, "");
@@ -196,9 +196,9 @@ TEST_F(CicluTest, DrumulUneiTinteDeLaZeroLaReusit) {
 TEST_F(CicluTest, DupaCincisprezeceMinuteFaraRezultatIncearcaDinNou) {
   m.agent = {};
   Stare s = ruleaza();
-  ASSERT_EQ(s.Faza, "instaleaza");
+  ASSERT_EQ(s.Faza, faza::kInstaleaza);
   s = ruleaza(15min);
-  EXPECT_EQ(s.Faza, "instaleaza");
+  EXPECT_EQ(s.Faza, faza::kInstaleaza);
   EXPECT_EQ(m.garzi.size(), 2u);
 }
 
@@ -208,13 +208,13 @@ TEST_F(CicluTest, PachetulDejaPeDiscNuSeDescarcaDinNou) {
   m.agent = {true, 1, acum, false};
   const Stare s = ruleaza();
   EXPECT_EQ(m.numara("Descarca rudad-evorizo/2.0.15/setup.exe"), 0);
-  EXPECT_EQ(s.Faza, "asteapta-liber");
+  EXPECT_EQ(s.Faza, faza::kAsteaptaLiber);
 }
 
 TEST_F(CicluTest, VersiuneaInstalataLipsaDinManifestPornesteGardaFaraIntoarcere) {
   instalata = "2.0.10";
   const Stare s = ruleaza();
-  EXPECT_EQ(s.Faza, "instaleaza");
+  EXPECT_EQ(s.Faza, faza::kInstaleaza);
   ASSERT_EQ(m.garzi.size(), 1u);
   EXPECT_EQ(m.garzi[0][2], "");
 }
@@ -222,7 +222,7 @@ TEST_F(CicluTest, VersiuneaInstalataLipsaDinManifestPornesteGardaFaraIntoarcere)
 TEST_F(CicluTest, PachetulVechiRefuzatNuOpresteInstalarea) {
   m.semnaturiRefuzate.emplace(pachet("2.0.14"), Eroare("nesemnat"));
   const Stare s = ruleaza();
-  EXPECT_EQ(s.Faza, "instaleaza");
+  EXPECT_EQ(s.Faza, faza::kInstaleaza);
   ASSERT_EQ(m.garzi.size(), 1u);
   EXPECT_EQ(m.garzi[0][2], "");
   EXPECT_FALSE(platforma::Exista(pachet("2.0.14")));
@@ -235,7 +235,7 @@ TEST_F(CicluTest, TintaNouaReiaSecventa) {
   m.canal = "proba";
   s = ruleaza();
   EXPECT_EQ(s.Tinta, "2.0.16");
-  EXPECT_EQ(s.Faza, "asteapta-liber");
+  EXPECT_EQ(s.Faza, faza::kAsteaptaLiber);
   EXPECT_EQ(s.AsteaptaDeLa, acum);
   // Each version has its own slot: the older packages stay.
   EXPECT_TRUE(platforma::Exista(pachet("2.0.15")));
@@ -263,14 +263,14 @@ TEST_F(CicluTest, RezultateleUnuiCiclu) {
        [](Scena& t) { t.cfg.Chei = {suport::GenereazaPereche().publica}; }, "",
        "semnătura manifestului nu trece cu nicio cheie cunoscută"},
       {"descarcare esuata", [](Scena& t) { t.m.eroareDescarcare = Eroare("conexiune închisă"); },
-       "descarca", "descărcarea a eșuat: conexiune închisă"},
+       faza::kDescarca, "descărcarea a eșuat: conexiune închisă"},
       {"amprenta gresita", [](Scena& t) { t.pub.shaAltfel["2.0.15"] = std::string(64, '0'); },
-       "refuzat", "pachet refuzat: amprenta pachetului nu e cea din manifest"},
+       faza::kRefuzat, "pachet refuzat: amprenta pachetului nu e cea din manifest"},
       {"semnatura sistemului",
        [](Scena& t) { t.m.semnaturiRefuzate.emplace(t.pachet("2.0.15"), Eroare("alt editor")); },
-       "refuzat", "pachet refuzat: semnătura sistemului: alt editor"},
+       faza::kRefuzat, "pachet refuzat: semnătura sistemului: alt editor"},
       {"garda nu porneste", [](Scena& t) { t.m.eroareGarda = Eroare("fork: resurse epuizate"); },
-       "blocat", "garda nu a pornit: fork: resurse epuizate"},
+       faza::kBlocat, "garda nu a pornit: fork: resurse epuizate"},
       {"un esec recent",
        [](Scena& t) {
          Stare s;
@@ -287,11 +287,11 @@ TEST_F(CicluTest, RezultateleUnuiCiclu) {
     const Stare s = t.ruleaza();
     EXPECT_EQ(s.Faza, c.faza);
     EXPECT_EQ(s.Motiv, c.motiv);
-    if (std::string(c.faza) == "refuzat") {
+    if (std::string(c.faza) == faza::kRefuzat) {
       EXPECT_EQ(s.RefuzatLaSeq, 12u);
       EXPECT_FALSE(platforma::Exista(t.pachet("2.0.15")));
     }
-    if (std::string(c.faza) == "descarca") {
+    if (std::string(c.faza) == faza::kDescarca) {
       EXPECT_FALSE(platforma::Exista(t.pachet("2.0.15")));
       EXPECT_FALSE(platforma::Exista(t.pachet("2.0.15") + ".partial"));
     }
@@ -300,9 +300,9 @@ TEST_F(CicluTest, RezultateleUnuiCiclu) {
 
 TEST_F(CicluTest, GardaCareNuPornesteEIncercataLaCiclulUrmator) {
   m.eroareGarda = Eroare("nu");
-  ASSERT_EQ(ruleaza().Faza, "blocat");
+  ASSERT_EQ(ruleaza().Faza, faza::kBlocat);
   m.eroareGarda.reset();
-  EXPECT_EQ(ruleaza().Faza, "instaleaza");
+  EXPECT_EQ(ruleaza().Faza, faza::kInstaleaza);
   EXPECT_EQ(m.garzi.size(), 2u);
 }
 
@@ -310,7 +310,7 @@ TEST_F(CicluTest, GardaCareNuPornesteEIncercataLaCiclulUrmator) {
 
 TEST_F(CicluTest, RefuzulTineSubAcelasiSeqSiCedeazaSubAltul) {
   pub.shaAltfel["2.0.15"] = std::string(64, '0');
-  ASSERT_EQ(ruleaza().Faza, "refuzat");
+  ASSERT_EQ(ruleaza().Faza, faza::kRefuzat);
   const std::string refuzata = stareBruta();
 
   // Same target, same seq: nothing is written or fetched.
@@ -331,7 +331,7 @@ TEST_F(CicluTest, RefuzulTineSubAcelasiSeqSiCedeazaSubAltul) {
   pub.shaAltfel.clear();
   const Stare s = ruleaza(1min);
   EXPECT_EQ(m.numara("Descarca rudad-evorizo/2.0.15/setup.exe"), 1);
-  EXPECT_EQ(s.Faza, "instaleaza");
+  EXPECT_EQ(s.Faza, faza::kInstaleaza);
   EXPECT_EQ(s.SeqMaxim, 13u);
 }
 

@@ -61,11 +61,12 @@ std::pair<bool, std::string> asteaptaSanatate(Sistem& s, const std::string& tint
 Rezultat RuleazaGarda(Sistem& s, const std::string& tinta, const Ceas& acum,
                       const Pauza& asteapta) {
   if (const Poate<void> v = s.VerificaPachetul(); !v) {
-    return {"refuzat", "pachetul nu mai trece verificarea înainte de rulare: " + v.error().text()};
+    return {faza::kRefuzat,
+            "pachetul nu mai trece verificarea înainte de rulare: " + v.error().text()};
   }
   const Poate<Rulare> gasita = s.CeRuleaza();
   if (!gasita) {
-    return {"blocat", "nu s-a putut afla unde rulează agentul: " + gasita.error().text()};
+    return {faza::kBlocat, "nu s-a putut afla unde rulează agentul: " + gasita.error().text()};
   }
   const Rulare& r = *gasita;
 
@@ -77,20 +78,20 @@ Rezultat RuleazaGarda(Sistem& s, const std::string& tinta, const Ceas& acum,
   if (r.AgentPornit) {
     // Not restarted here: some copies may still run, and the reason asks for a reboot.
     if (const Poate<void> o = s.OpresteAgentul(r); !o) {
-      return {"blocat", "agentul nu s-a închis (" + o.error().text() + ")" + kNimicSchimbat};
+      return {faza::kBlocat, "agentul nu s-a închis (" + o.error().text() + ")" + kNimicSchimbat};
     }
   }
   if (const Poate<void> p = s.PastreazaVechiul(); !p) {
     reporneste();
-    return {"blocat", "copia pentru întoarcere nu s-a putut face: " + p.error().text()};
+    return {faza::kBlocat, "copia pentru întoarcere nu s-a putut face: " + p.error().text()};
   }
 
   std::string motiv;
   const Poate<std::int64_t> cod = s.Instaleaza();
   if (cod && *cod == kCodAgatat) {
     reporneste();
-    return {"blocat", std::string("instalatorul a găsit agentul agățat în driver (codul 2)") +
-                          kNimicSchimbat};
+    return {faza::kBlocat, std::string("instalatorul a găsit agentul agățat în driver (codul 2)") +
+                               kNimicSchimbat};
   }
   if (!cod) {
     motiv = "instalatorul nu a rulat: " + cod.error().text();
@@ -99,17 +100,17 @@ Rezultat RuleazaGarda(Sistem& s, const std::string& tinta, const Ceas& acum,
   } else {
     reporneste();
     auto [sanatos, deCe] = asteaptaSanatate(s, tinta, r, acum, asteapta);
-    if (sanatos) return {"reusit", ""};
+    if (sanatos) return {faza::kReusit, ""};
     motiv = std::move(deCe);
   }
 
   if (const Poate<void> i = s.Intoarce(); !i) {
-    return {"esuat", motiv + "; întoarcerea la versiunea veche a eșuat: " + i.error().text()};
+    return {faza::kEsuat, motiv + "; întoarcerea la versiunea veche a eșuat: " + i.error().text()};
   }
   reporneste();
   // Any version will do for the old one; why it failed adds nothing to the new version's reason.
-  if (asteaptaSanatate(s, "", r, acum, asteapta).first) return {"revenit", motiv};
-  return {"esuat", motiv + "; nici versiunea veche nu răspunde"};
+  if (asteaptaSanatate(s, "", r, acum, asteapta).first) return {faza::kRevenit, motiv};
+  return {faza::kEsuat, motiv + "; nici versiunea veche nu răspunde"};
 }
 
 Poate<void> IncheieGarda(const std::string& caleStare, const std::string& tinta, const Rezultat& r,
@@ -122,15 +123,15 @@ Poate<void> IncheieGarda(const std::string& caleStare, const std::string& tinta,
   s.Faza = r.Faza;
   s.Motiv = r.Motiv;
   s.La = acum;
-  if (r.Faza == "reusit") {
+  if (r.Faza == faza::kReusit) {
     s.Instalata = tinta;
     s.AsteaptaDeLa = Timp{};
     s.Incercari.erase(tinta);
     s.EsecLa.erase(tinta);
     s.BlocatLa.erase(tinta);
-  } else if (r.Faza == "blocat") {
+  } else if (r.Faza == faza::kBlocat) {
     s.BlocatLa[tinta] = acum;
-  } else if (r.Faza == "esuat" || r.Faza == "refuzat" || r.Faza == "revenit") {
+  } else if (r.Faza == faza::kEsuat || r.Faza == faza::kRefuzat || r.Faza == faza::kRevenit) {
     s.NoteazaEsec(tinta, acum);
   }
   return ScrieStarea(caleStare, s);

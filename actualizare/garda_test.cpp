@@ -154,49 +154,50 @@ TEST(Garda, FiecareDrumAlTranzactiei) {
   const std::vector<CazGarda> cazuri = {
       {"pachetul nu mai trece verificarea",
        [](SistemFals& s) { s.verificare = Esec("SHA-256 diferit"); },
-       {"refuzat", "pachetul nu mai trece verificarea înainte de rulare: SHA-256 diferit"},
+       {faza::kRefuzat, "pachetul nu mai trece verificarea înainte de rulare: SHA-256 diferit"},
        {"VerificaPachetul"}},
       {"procesele nu se pot lista",
        [](SistemFals& s) { s.rulare = Esec("instantaneul proceselor a eșuat"); },
-       {"blocat", "nu s-a putut afla unde rulează agentul: instantaneul proceselor a eșuat"},
+       {faza::kBlocat, "nu s-a putut afla unde rulează agentul: instantaneul proceselor a eșuat"},
        {"VerificaPachetul", "CeRuleaza"}},
       {"agentul nu se închide și nu e repornit",
        [](SistemFals& s) { s.oprire = Esec("sesiunea 3 nu s-a oprit"); },
-       {"blocat", std::string("agentul nu s-a închis (sesiunea 3 nu s-a oprit)") + kNimicSchimbat},
+       {faza::kBlocat,
+        std::string("agentul nu s-a închis (sesiunea 3 nu s-a oprit)") + kNimicSchimbat},
        {"VerificaPachetul", "CeRuleaza", "OpresteAgentul"}},
       {"copia veche lipsește, agentul e repornit",
        [](SistemFals& s) { s.vechi = Esec("pachetul vechi s-a schimbat"); },
-       {"blocat", "copia pentru întoarcere nu s-a putut face: pachetul vechi s-a schimbat"},
+       {faza::kBlocat, "copia pentru întoarcere nu s-a putut face: pachetul vechi s-a schimbat"},
        {"VerificaPachetul", "CeRuleaza", "OpresteAgentul", "PastreazaVechiul", "PornesteAgentul"}},
       {"codul 2 fără eroare: agățat în driver, agentul e repornit",
        [](SistemFals& s) { s.instalare = 2; },
-       {"blocat",
+       {faza::kBlocat,
         std::string("instalatorul a găsit agentul agățat în driver (codul 2)") + kNimicSchimbat},
        dupa({"PornesteAgentul"})},
       {"instalat și sănătos",
        [](SistemFals&) {},
-       {"reusit", ""},
+       {faza::kReusit, ""},
        dupa({"PornesteAgentul", "Sanatate"})},
       {"rezultatul repornirii nu contează",
        [](SistemFals& s) { s.pornire = Esec("sesiunea 3 fără utilizator"); },
-       {"reusit", ""},
+       {faza::kReusit, ""},
        dupa({"PornesteAgentul", "Sanatate"})},
       {"codul 1: întoarcere fără repornire înainte",
        [](SistemFals& s) { s.instalare = 1; },
-       {"revenit", "instalatorul a ieșit cu codul 1"},
+       {faza::kRevenit, "instalatorul a ieșit cu codul 1"},
        dupa({"Intoarce", "PornesteAgentul", "Sanatate"})},
       // The interface carries a code or an error: a code 2 that came with an error arrives as
       // the error, and must roll back rather than report a hung driver.
       {"eroare la instalare, oricare ar fi fost codul",
        [](SistemFals& s) { s.instalare = Esec("a depășit 10 minute"); },
-       {"revenit", "instalatorul nu a rulat: a depășit 10 minute"},
+       {faza::kRevenit, "instalatorul nu a rulat: a depășit 10 minute"},
        dupa({"Intoarce", "PornesteAgentul", "Sanatate"})},
       {"întoarcerea eșuează",
        [](SistemFals& s) {
          s.instalare = 1;
          s.intoarcere = Esec("instalatorul vechi a ieșit cu codul 5");
        },
-       {"esuat",
+       {faza::kEsuat,
         "instalatorul a ieșit cu codul 1; întoarcerea la versiunea veche a eșuat: instalatorul "
         "vechi a ieșit cu codul 5"},
        dupa({"Intoarce"})},
@@ -204,35 +205,36 @@ TEST(Garda, FiecareDrumAlTranzactiei) {
        [](SistemFals& s) {
          s.sanatateNoua = {Sanatate{"2.0.14", true, "1"}};
        },
-       {"revenit", std::string(kTermen) + "răspunde versiunea 2.0.14)"},
+       {faza::kRevenit, std::string(kTermen) + "răspunde versiunea 2.0.14)"},
        dupa({"PornesteAgentul", "Sanatate x37", "Intoarce", "PornesteAgentul", "Sanatate"})},
       {"nici noua, nici veche nu răspund",
        [](SistemFals& s) {
          s.sanatateNoua = {Sanatate{}};
          s.sanatateVeche = {Esec("conexiune refuzată")};
        },
-       {"esuat", std::string(kTermen) + "agentul nu răspunde); nici versiunea veche nu răspunde"},
+       {faza::kEsuat,
+        std::string(kTermen) + "agentul nu răspunde); nici versiunea veche nu răspunde"},
        dupa({"PornesteAgentul", "Sanatate x37", "Intoarce", "PornesteAgentul", "Sanatate x37"})},
       {"la întoarcere regula tunelului se aplică",
        [](SistemFals& s) {
          s.instalare = 1;
          s.sanatateVeche = {Sanatate{"2.0.14", false, "1"}};
        },
-       {"esuat", "instalatorul a ieșit cu codul 1; nici versiunea veche nu răspunde"},
+       {faza::kEsuat, "instalatorul a ieșit cu codul 1; nici versiunea veche nu răspunde"},
        dupa({"Intoarce", "PornesteAgentul", "Sanatate x37"})},
       {"agentul nu rula: nimic oprit sau repornit",
        [&](SistemFals& s) {
          s.rulare = faraAgent;
          s.sanatateNoua = {Sanatate{"2.0.15", false, ""}};
        },
-       {"reusit", ""},
+       {faza::kReusit, ""},
        {"VerificaPachetul", "CeRuleaza", "PastreazaVechiul", "Instaleaza", "Sanatate"}},
       {"agentul nu rula: întoarcere fără repornire",
        [&](SistemFals& s) {
          s.rulare = faraAgent;
          s.instalare = 1;
        },
-       {"revenit", "instalatorul a ieșit cu codul 1"},
+       {faza::kRevenit, "instalatorul a ieșit cu codul 1"},
        {"VerificaPachetul", "CeRuleaza", "PastreazaVechiul", "Instaleaza", "Intoarce", "Sanatate"}},
   };
 
@@ -377,7 +379,7 @@ TEST_F(GardaIncheie, AplicaFiecareFazaPesteStareaExistenta) {
   Stare inainte;
   inainte.Instalata = "2.0.14";
   inainte.Tinta = "2.0.15";
-  inainte.Faza = "instaleaza";
+  inainte.Faza = faza::kInstaleaza;
   inainte.Motiv = "garda a pornit";
   inainte.Incercari = {{"2.0.15", 1}, {"2.0.9", 2}};
   inainte.EsecLa = {{"2.0.15", kInceput.plus(-30h)}, {"2.0.9", kInceput.plus(-100h)}};
@@ -394,7 +396,7 @@ TEST_F(GardaIncheie, AplicaFiecareFazaPesteStareaExistenta) {
     std::function<void(Stare&)> efect;
   };
   const std::vector<Caz> cazuri = {
-      {{"reusit", ""},
+      {{faza::kReusit, ""},
        [&](Stare& s) {
          s.Instalata = "2.0.15";
          s.AsteaptaDeLa = Timp{};
@@ -402,19 +404,19 @@ TEST_F(GardaIncheie, AplicaFiecareFazaPesteStareaExistenta) {
          s.EsecLa.erase("2.0.15");
          s.BlocatLa.erase("2.0.15");
        }},
-      {{"blocat", "copia pentru întoarcere nu s-a putut face: x"},
+      {{faza::kBlocat, "copia pentru întoarcere nu s-a putut face: x"},
        [&](Stare& s) { s.BlocatLa["2.0.15"] = sfarsit; }},
-      {{"esuat", "instalatorul a ieșit cu codul 1; nici versiunea veche nu răspunde"},
+      {{faza::kEsuat, "instalatorul a ieșit cu codul 1; nici versiunea veche nu răspunde"},
        [&](Stare& s) {
          s.Incercari["2.0.15"] = 2;
          s.EsecLa["2.0.15"] = sfarsit;
        }},
-      {{"refuzat", "pachetul nu mai trece verificarea înainte de rulare: x"},
+      {{faza::kRefuzat, "pachetul nu mai trece verificarea înainte de rulare: x"},
        [&](Stare& s) {
          s.Incercari["2.0.15"] = 2;
          s.EsecLa["2.0.15"] = sfarsit;
        }},
-      {{"revenit", "instalatorul a ieșit cu codul 1"},
+      {{faza::kRevenit, "instalatorul a ieșit cu codul 1"},
        [&](Stare& s) {
          s.Incercari["2.0.15"] = 2;
          s.EsecLa["2.0.15"] = sfarsit;
@@ -441,12 +443,12 @@ TEST_F(GardaIncheie, AplicaFiecareFazaPesteStareaExistenta) {
 
 TEST_F(GardaIncheie, FaraFisierPornesteDeLaStareaGoala) {
   const Poate<void> scris =
-      IncheieGarda(cale, "2.0.15", {"revenit", "instalatorul a ieșit cu codul 1"}, sfarsit);
+      IncheieGarda(cale, "2.0.15", {faza::kRevenit, "instalatorul a ieșit cu codul 1"}, sfarsit);
   ASSERT_TRUE(scris) << scris.error().text();
 
   Stare asteptata;
   asteptata.Tinta = "2.0.15";
-  asteptata.Faza = "revenit";
+  asteptata.Faza = faza::kRevenit;
   asteptata.Motiv = "instalatorul a ieșit cu codul 1";
   asteptata.Incercari = {{"2.0.15", 1}};
   asteptata.EsecLa = {{"2.0.15", sfarsit}};
@@ -458,7 +460,7 @@ TEST_F(GardaIncheie, FaraFisierPornesteDeLaStareaGoala) {
 
 TEST_F(GardaIncheie, StareaNecititaRamaneNeatinsa) {
   namespace fs = std::filesystem;
-  const Rezultat r{"reusit", ""};
+  const Rezultat r{faza::kReusit, ""};
 
   fs::create_directory(caleFs);
   EXPECT_FALSE(IncheieGarda(cale, "2.0.15", r, sfarsit));
@@ -482,7 +484,7 @@ TEST_F(GardaIncheie, EroareaDeScriereAjungeLaApelant) {
   namespace fs = std::filesystem;
   // The temporary name is taken by a folder, so the new record cannot be written.
   fs::create_directory(caleNou);
-  EXPECT_FALSE(IncheieGarda(cale, "2.0.15", {"reusit", ""}, sfarsit));
+  EXPECT_FALSE(IncheieGarda(cale, "2.0.15", {faza::kReusit, ""}, sfarsit));
   EXPECT_FALSE(fs::exists(caleFs));
 }
 

@@ -15,6 +15,18 @@ using platforma::Eroare;
 using platforma::Poate;
 using platforma::Timp;
 
+// The phases that "stare.json" records; an empty phase means nothing is under way.
+namespace faza {
+inline constexpr char kDescarca[] = "descarca";
+inline constexpr char kRefuzat[] = "refuzat";
+inline constexpr char kAsteaptaLiber[] = "asteapta-liber";
+inline constexpr char kInstaleaza[] = "instaleaza";
+inline constexpr char kBlocat[] = "blocat";
+inline constexpr char kReusit[] = "reusit";
+inline constexpr char kEsuat[] = "esuat";
+inline constexpr char kRevenit[] = "revenit";
+}  // namespace faza
+
 struct Stare {
   std::string Instalata;
   std::string Tinta;

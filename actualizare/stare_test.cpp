@@ -38,7 +38,7 @@ Stare StarePlina() {
   Stare s;
   s.Instalata = "2.0.14";
   s.Tinta = "2.0.15";
-  s.Faza = "revenit";
+  s.Faza = faza::kRevenit;
   s.Motiv = "instalatorul a ieșit cu codul 1 <&>";
   s.Incercari = {{"2.0.9", 2}, {"2.0.15", 1}};
   s.EsecLa = {{"2.0.15", platforma::Timp::DinUnix(1781000000, 120000000, 7200)}};

@@ -33,17 +33,17 @@ VedereActualizare VedereaActualizarii(const Stare& s, const std::string& tinta, 
     return inchide;
   }
   if (s.Tinta == tinta) {
-    if (s.Faza == "reusit") {
+    if (s.Faza == faza::kReusit) {
       return Finala("Tolvane Zaruvid s-a actualizat", "Rulează acum versiunea " + tinta + ".",
                     "reusit", 6s);
     }
-    if (s.Faza == "blocat" || s.Faza == "refuzat") {
+    if (s.Faza == faza::kBlocat || s.Faza == faza::kRefuzat) {
       return Finala(kAmanat, "Rămâne versiunea " + s.Instalata + kReincerc, "atentie", 10s);
     }
-    if (s.Faza == "revenit") {
+    if (s.Faza == faza::kRevenit) {
       return Finala(kNereusit, "A rămas versiunea " + s.Instalata + kReincerc, "atentie", 10s);
     }
-    if (s.Faza == "esuat") {
+    if (s.Faza == faza::kEsuat) {
       return Finala(kNereusit,
                     "Dacă bara Tolvane Zaruvid nu apare în câteva minute, pornește-o din meniul "
                     "Start.",

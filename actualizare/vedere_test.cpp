@@ -60,26 +60,26 @@ TEST(Vedere, FazeleFinaleAleTinteiUrmarite) {
     VedereActualizare asteptata;
   };
   const std::vector<Caz> cazuri = {
-      {"reusit",
+      {faza::kReusit,
        "2.0.14",
        {"Tolvane Zaruvid s-a actualizat", "Rulează acum versiunea 2.0.15.", false, "reusit", 6s,
         false}},
-      {"blocat",
+      {faza::kBlocat,
        "2.0.14",
        {"Actualizarea s-a amânat", "Rămâne versiunea 2.0.14" + reincerc, false, "atentie", 10s,
         false}},
-      {"blocat",
+      {faza::kBlocat,
        "",
        {"Actualizarea s-a amânat", "Rămâne versiunea " + reincerc, false, "atentie", 10s, false}},
-      {"refuzat",
+      {faza::kRefuzat,
        "2.0.14",
        {"Actualizarea s-a amânat", "Rămâne versiunea 2.0.14" + reincerc, false, "atentie", 10s,
         false}},
-      {"revenit",
+      {faza::kRevenit,
        "2.0.14",
        {"Actualizarea nu a reușit", "A rămas versiunea 2.0.14" + reincerc, false, "atentie", 10s,
         false}},
-      {"esuat",
+      {faza::kEsuat,
        "2.0.14",
        {"Actualizarea nu a reușit",
         "Dacă bara Tolvane Zaruvid nu apare în câteva minute, pornește-o din meniul Start.", false,
@@ -94,13 +94,13 @@ TEST(Vedere, FazeleFinaleAleTinteiUrmarite) {
 TEST(Vedere, ProgresPentruAltaTintaSauFazaNefinala) {
   const std::vector<Stare> stari = {
       Stare{},
-      StareCu("2.0.16", "reusit"),
-      StareCu("", "esuat"),
-      StareCu("2.0.15.", "reusit"),
+      StareCu("2.0.16", faza::kReusit),
+      StareCu("", faza::kEsuat),
+      StareCu("2.0.15.", faza::kReusit),
       StareCu(kTinta, ""),
-      StareCu(kTinta, "descarca"),
-      StareCu(kTinta, "asteapta-liber"),
-      StareCu(kTinta, "instaleaza"),
+      StareCu(kTinta, faza::kDescarca),
+      StareCu(kTinta, faza::kAsteaptaLiber),
+      StareCu(kTinta, faza::kInstaleaza),
   };
   for (const Stare& s : stari) {
     SCOPED_TRACE("tinta=" + s.Tinta + " faza=" + s.Faza);
@@ -110,7 +110,7 @@ TEST(Vedere, ProgresPentruAltaTintaSauFazaNefinala) {
 }
 
 TEST(Vedere, LimitaDeSaseMinute) {
-  for (const Stare& s : {Stare{}, StareCu(kTinta, "reusit")}) {
+  for (const Stare& s : {Stare{}, StareCu(kTinta, faza::kReusit)}) {
     SCOPED_TRACE("faza=" + s.Faza);
     const VedereActualizare inchisa{"", "", false, "", Durata::zero(), true};
     EXPECT_EQ(VedereaActualizarii(s, kTinta, 360s), inchisa);
@@ -121,7 +121,7 @@ TEST(Vedere, LimitaDeSaseMinute) {
 
 TEST(VedereCeas, SeInchideLaSaseMinuteDeLaDeschidere) {
   CeasFereastra c(kTinta, kDeschisa);
-  EXPECT_EQ(PrimaInchidere(c, StareCu(kTinta, "instaleaza"), kDeschisa, kDeschisa + 1h),
+  EXPECT_EQ(PrimaInchidere(c, StareCu(kTinta, faza::kInstaleaza), kDeschisa, kDeschisa + 1h),
             kDeschisa + 360s);
 }
 
@@ -131,12 +131,15 @@ TEST(VedereCeas, TimpiDeAfisare) {
     std::string faza;
     Durata afisare;
   };
-  for (const Caz& c : std::vector<Caz>{
-           {"reusit", 6s}, {"blocat", 10s}, {"refuzat", 10s}, {"revenit", 10s}, {"esuat", 20s}}) {
+  for (const Caz& c : std::vector<Caz>{{faza::kReusit, 6s},
+                                       {faza::kBlocat, 10s},
+                                       {faza::kRefuzat, 10s},
+                                       {faza::kRevenit, 10s},
+                                       {faza::kEsuat, 20s}}) {
     SCOPED_TRACE(c.faza);
     CeasFereastra ceas(kTinta, kDeschisa);
     const Moment primul = kDeschisa + 20s;
-    ASSERT_EQ(PrimaInchidere(ceas, StareCu(kTinta, "instaleaza"), kDeschisa, primul - 500ms),
+    ASSERT_EQ(PrimaInchidere(ceas, StareCu(kTinta, faza::kInstaleaza), kDeschisa, primul - 500ms),
               std::nullopt);
     EXPECT_EQ(PrimaInchidere(ceas, StareCu(kTinta, c.faza), primul, primul + 1min),
               primul + c.afisare);
@@ -166,7 +169,7 @@ TEST(VedereCeas, GolurileDeSomn) {
 
 TEST(VedereCeas, SomnulInTimpulProgresuluiNuConsumaViata) {
   CeasFereastra c(kTinta, kDeschisa);
-  const Stare s = StareCu(kTinta, "instaleaza");
+  const Stare s = StareCu(kTinta, faza::kInstaleaza);
   ASSERT_EQ(PrimaInchidere(c, s, kDeschisa, kDeschisa + 100s), std::nullopt);
   const Moment trezire = kDeschisa + 100s + 10min;
   EXPECT_EQ(PrimaInchidere(c, s, trezire, trezire + 1h), trezire + 260s);
@@ -174,9 +177,9 @@ TEST(VedereCeas, SomnulInTimpulProgresuluiNuConsumaViata) {
 
 TEST(VedereCeas, SomnulInTimpulRezultatuluiNuConsumaAfisarea) {
   CeasFereastra c(kTinta, kDeschisa);
-  const Stare s = StareCu(kTinta, "reusit");
+  const Stare s = StareCu(kTinta, faza::kReusit);
   const Moment primul = kDeschisa + 10s;
-  ASSERT_FALSE(c.Vedere(StareCu(kTinta, "instaleaza"), kDeschisa).Inchide);
+  ASSERT_FALSE(c.Vedere(StareCu(kTinta, faza::kInstaleaza), kDeschisa).Inchide);
   ASSERT_EQ(PrimaInchidere(c, s, primul, primul + 3s), std::nullopt);
   const Moment trezire = primul + 3s + 5min;
   EXPECT_EQ(PrimaInchidere(c, s, trezire, trezire + 1min), trezire + 3s);
@@ -187,12 +190,12 @@ TEST(VedereCeas, SomnulInTimpulRezultatuluiNuConsumaAfisarea) {
 TEST(VedereCeas, AfisareaSeNumaraDeLaPrimulRezultat) {
   CeasFereastra c(kTinta, kDeschisa);
   const Moment primul = kDeschisa + 10s;
-  ASSERT_FALSE(c.Vedere(StareCu(kTinta, "instaleaza"), kDeschisa).Inchide);
-  ASSERT_FALSE(c.Vedere(StareCu(kTinta, "reusit"), primul).Inchide);
+  ASSERT_FALSE(c.Vedere(StareCu(kTinta, faza::kInstaleaza), kDeschisa).Inchide);
+  ASSERT_FALSE(c.Vedere(StareCu(kTinta, faza::kReusit), primul).Inchide);
   for (Moment t = primul + 500ms; t <= primul + 10s; t += 500ms) {
-    EXPECT_EQ(c.Vedere(StareCu("2.0.16", "reusit"), t), Progres(kTinta));
+    EXPECT_EQ(c.Vedere(StareCu("2.0.16", faza::kReusit), t), Progres(kTinta));
   }
-  EXPECT_EQ(PrimaInchidere(c, StareCu(kTinta, "esuat"), primul + 10500ms, primul + 1min),
+  EXPECT_EQ(PrimaInchidere(c, StareCu(kTinta, faza::kEsuat), primul + 10500ms, primul + 1min),
             primul + 20s);
 }
 

@@ -192,7 +192,7 @@ int Demo(const std::string& radacina) {
     if (a != vazut) Spune("agentul: " + (a.empty() ? std::string("nu răspunde") : a));
     vazut = a;
     ferestre.arataSchimbarea();
-    gata = s.Faza == "reusit" && a.starts_with("2.0.15 ");
+    gata = s.Faza == actualizare::faza::kReusit && a.starts_with("2.0.15 ");
     if (!serviciu.traieste()) Opreste("serviciul s-a oprit; vezi " + o.iesire);
   }
 

@@ -64,11 +64,13 @@ struct Actualizare : Scena {
   // A busy cycle, then an idle one that starts the guard; returns the state the guard wrote.
   Stare actualizeaza(std::string_view raspunsLiber = R"({"ocupat": 0})") {
     Stare s = oData();
-    EXPECT_EQ(s.Faza, "asteapta-liber") << s.Motiv;
+    EXPECT_EQ(s.Faza, actualizare::faza::kAsteaptaLiber) << s.Motiv;
     EXPECT_TRUE(AgentFals::SchimbaRaspunsul(program, raspunsLiber));
     s = oData();
-    EXPECT_EQ(s.Faza, "instaleaza") << s.Motiv;
-    EXPECT_TRUE(AsteaptaPanaCand([&] { return stare().Faza != "instaleaza"; }, 150s)) << jurnal();
+    EXPECT_EQ(s.Faza, actualizare::faza::kInstaleaza) << s.Motiv;
+    EXPECT_TRUE(
+        AsteaptaPanaCand([&] { return stare().Faza != actualizare::faza::kInstaleaza; }, 150s))
+        << jurnal();
     // The guard ends right after writing the state.
     EXPECT_TRUE(AsteaptaPanaCand([&] { return garzi().empty(); }, 10s));
     return stare();
@@ -107,7 +109,7 @@ TEST_F(Garda, DeLa2014La2015InSesiuneaUtilizatorului) {
   Observator ferestreVazute(t.ferestre());
 
   const Stare s = t.actualizeaza();
-  EXPECT_EQ(s.Faza, "reusit") << s.Motiv;
+  EXPECT_EQ(s.Faza, actualizare::faza::kReusit) << s.Motiv;
   EXPECT_EQ(s.Motiv, "");
   EXPECT_EQ(s.Instalata, "2.0.15");
   EXPECT_EQ(t.agent->proces().asteapta(5s), 0) << "the old copy honours the stop request";
@@ -137,7 +139,7 @@ TEST_F(Garda, DeLa2014La2015InSesiuneaUtilizatorului) {
   EXPECT_EQ(vazute.begin()->second, t.nobody);
 
   const Stare urmator = t.oData();
-  EXPECT_EQ(urmator.Faza, "reusit");
+  EXPECT_EQ(urmator.Faza, actualizare::faza::kReusit);
   EXPECT_EQ(urmator.Instalata, "2.0.15");
 }
 
@@ -151,10 +153,10 @@ TEST_F(Garda, InstalatorulCareEsueaza) {
     const char* urmatorul;  // the next cycle's reason
   };
   const Caz cazuri[] = {
-      {1, "2.0.15", "revenit", "instalatorul a ieșit cu codul 1",
+      {1, "2.0.15", actualizare::faza::kRevenit, "instalatorul a ieșit cu codul 1",
        "2.0.15 /S /ACTUALIZARE\n2.0.14 /S /ACTUALIZARE\n",
        "un eșec pe 2.0.15 în ultimele 24 de ore"},
-      {2, "2.0.14", "blocat",
+      {2, "2.0.14", actualizare::faza::kBlocat,
        "instalatorul a găsit agentul agățat în driver (codul 2); nimic nu s-a schimbat, reîncerc "
        "după repornirea calculatorului",
        "2.0.14 /S /ACTUALIZARE\n",
@@ -191,7 +193,7 @@ TEST_F(Garda, AgentulCareIgnoraCerereaEOpritFortatDupa30DeSecunde) {
   t.porneste(R"({"ocupat": 1})", t.nobody);
 
   const Stare s = t.actualizeaza(R"({"ocupat": 0, "ignora_oprirea": true})");
-  EXPECT_EQ(s.Faza, "reusit") << s.Motiv;
+  EXPECT_EQ(s.Faza, actualizare::faza::kReusit) << s.Motiv;
   EXPECT_EQ(t.agent->proces().asteapta(0s), 128 + SIGKILL);
   EXPECT_EQ(SanatateaAgentului().versiune, "2.0.15");
   t.areRandul("[garda] bara a fost oprită forțat");
@@ -206,7 +208,7 @@ TEST_F(Garda, AgentulDoarInSesiunea0NuEOpritNiciRepornit) {
   const int vechi = t.agent->proces().pid();
 
   const Stare s = t.actualizeaza();
-  EXPECT_EQ(s.Faza, "reusit") << s.Motiv;
+  EXPECT_EQ(s.Faza, actualizare::faza::kReusit) << s.Motiv;
   EXPECT_EQ(t.instalari(), "2.0.15 /S /ACTUALIZARE\n");
   // Health came from the installed executable; the running copy is the one from before.
   EXPECT_TRUE(t.agent->proces().traieste());

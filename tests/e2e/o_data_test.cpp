@@ -25,7 +25,7 @@ TEST_F(OData, DeLaFolderGolLaAsteaptaLiberSiInstaleaza) {
   Stare s = oData();
   EXPECT_EQ(s.Instalata, "2.0.14");
   EXPECT_EQ(s.Tinta, "2.0.15");
-  EXPECT_EQ(s.Faza, "asteapta-liber");
+  EXPECT_EQ(s.Faza, actualizare::faza::kAsteaptaLiber);
   EXPECT_EQ(s.Motiv, "aștept: o cerere e în curs");
   EXPECT_EQ(s.SeqMaxim, 1u);
   EXPECT_EQ(suport::CitesteFisierTest(descarcat("2.0.15")), suport::CitesteFisierTest(pachet15));
@@ -36,7 +36,7 @@ TEST_F(OData, DeLaFolderGolLaAsteaptaLiberSiInstaleaza) {
   // Idle now: the guard is started from its copy in "garda".
   ASSERT_TRUE(AgentFals::SchimbaRaspunsul(program, R"({"ocupat": 0})"));
   s = oData();
-  EXPECT_EQ(s.Faza, "instaleaza");
+  EXPECT_EQ(s.Faza, actualizare::faza::kInstaleaza);
   EXPECT_TRUE(platforma::Exista(platforma::Alatura(dirDate, "garda/vidovurodore")));
   const std::string jurnal =
       suport::CitesteFisierTest(platforma::Alatura(dirDate, "vidovurodore.log"));
@@ -69,7 +69,7 @@ TEST_F(OData, PacheteRefuzateSubUnSeqSiReluateSubUrmatorul) {
     t.publica(1, c.pachet(t));
     t.porneste();
     Stare s = t.oData();
-    EXPECT_EQ(s.Faza, "refuzat");
+    EXPECT_EQ(s.Faza, actualizare::faza::kRefuzat);
     EXPECT_TRUE(s.Motiv.starts_with(c.motiv)) << s.Motiv;
     EXPECT_EQ(s.RefuzatLaSeq, 1u);
     EXPECT_FALSE(platforma::Exista(t.descarcat("2.0.15")));
@@ -84,7 +84,7 @@ TEST_F(OData, AmprentaGresitaApoiSeqNou) {
                              std::filesystem::copy_options::overwrite_existing);
   porneste();
   Stare s = oData();
-  EXPECT_EQ(s.Faza, "refuzat");
+  EXPECT_EQ(s.Faza, actualizare::faza::kRefuzat);
   EXPECT_TRUE(s.Motiv == "pachet refuzat: amprenta pachetului nu e cea din manifest" ||
               s.Motiv.starts_with("pachet refuzat: pachetul are "))
       << s.Motiv;
@@ -92,7 +92,7 @@ TEST_F(OData, AmprentaGresitaApoiSeqNou) {
   // Same seq, six hours on: the manifest is asked again, the package is not.
   imbatraesteManifestul();
   s = oData();
-  EXPECT_EQ(s.Faza, "refuzat");
+  EXPECT_EQ(s.Faza, actualizare::faza::kRefuzat);
   for (std::size_t i = cereriInainte; i < srv->cereri().size(); ++i) {
     EXPECT_EQ(srv->cereri()[i].find("/2.0.15/windows"), std::string::npos);
   }
@@ -100,7 +100,7 @@ TEST_F(OData, AmprentaGresitaApoiSeqNou) {
   publica(2, pachet15);
   imbatraesteManifestul();
   s = oData();
-  EXPECT_EQ(s.Faza, "asteapta-liber");
+  EXPECT_EQ(s.Faza, actualizare::faza::kAsteaptaLiber);
   EXPECT_EQ(s.SeqMaxim, 2u);
 }
 
@@ -121,10 +121,10 @@ TEST_F(OData, ServerulSeComportaRau) {
       {"manifest prea mare",
        R"({"/descarca/rudad-evorizo/manifest.json": {"adauga_octeti": 1048576}})", "",
        "manifestul nu s-a putut descărca: " + baza + "/manifest.json: raspuns prea mare"},
-      {"pachet 404", R"({"/descarca/rudad-evorizo/2.0.15/windows": {"stare": 404}})", "descarca",
-       "descărcarea a eșuat: pachetul 2.0.15: 404 Not Found"},
+      {"pachet 404", R"({"/descarca/rudad-evorizo/2.0.15/windows": {"stare": 404}})",
+       actualizare::faza::kDescarca, "descărcarea a eșuat: pachetul 2.0.15: 404 Not Found"},
       {"pachet rupt", R"({"/descarca/rudad-evorizo/2.0.15/windows": {"inchide_dupa_octeti": 100}})",
-       "descarca", "descărcarea a eșuat: "},
+       actualizare::faza::kDescarca, "descărcarea a eșuat: "},
   };
   for (const auto& c : cazuri) {
     SCOPED_TRACE(c.nume);

@@ -563,7 +563,7 @@ TEST_F(RulareaGarzii, ReusitaDeLaCapLaCoada) {
   const auto stare = actualizare::CitesteStarea(dir.sub("date/stare.json"));
   ASSERT_TRUE(stare);
   EXPECT_EQ(stare->Instalata, "2.0.16");
-  EXPECT_EQ(stare->Faza, "reusit");
+  EXPECT_EQ(stare->Faza, actualizare::faza::kReusit);
   EXPECT_EQ(stare->La, s.acum);
 }
 
