@@ -1,7 +1,10 @@
-// SHA-256 and Ed25519 verification with OpenSSL's EVP interface.
+// SHA-256 and Ed25519 (verification, keys, signing) with OpenSSL's EVP interface.
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platforma/cripto.h"
@@ -83,6 +86,49 @@ bool VerificaEd25519(std::span<const std::uint8_t, 32> cheie, std::string_view m
   }
   ERR_clear_error();  // a rejected signature leaves reasons queued on this thread
   return bun;
+}
+
+void StergeSecret(std::span<std::uint8_t> octeti) {
+  OPENSSL_cleanse(octeti.data(), octeti.size());
+}
+
+Poate<CheieEd25519> CheieEd25519::Genereaza() {
+  std::array<std::uint8_t, 32> samanta;
+  // The private generator: OpenSSL keeps it apart from the one that feeds public values.
+  if (RAND_priv_bytes(samanta.data(), static_cast<int>(samanta.size())) != 1) {
+    return Esec("Ed25519: sursa de aleatoriu a eșuat: " + MotivOpenssl());
+  }
+  auto cheie = DinSamanta(samanta);
+  StergeSecret(samanta);
+  return cheie;
+}
+
+Poate<CheieEd25519> CheieEd25519::DinSamanta(std::span<const std::uint8_t, 32> samanta) {
+  CheieEvp k(
+      EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, samanta.data(), samanta.size()));
+  CheieEd25519 c;
+  std::size_t n = c.publica_.size();
+  if (!k || EVP_PKEY_get_raw_public_key(k.get(), c.publica_.data(), &n) != 1 ||
+      n != c.publica_.size()) {
+    return Esec("Ed25519: cheia publică nu se poate calcula: " + MotivOpenssl());
+  }
+  std::copy(samanta.begin(), samanta.end(), c.samanta_.begin());
+  return c;
+}
+
+Poate<SemnaturaEd25519> CheieEd25519::semneaza(std::string_view mesaj) const {
+  CheieEvp k(
+      EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, samanta_.data(), samanta_.size()));
+  CtxDigest ctx(EVP_MD_CTX_new());
+  SemnaturaEd25519 s{};
+  std::size_t n = s.size();
+  if (!k || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, k.get()) != 1 ||
+      EVP_DigestSign(ctx.get(), s.data(), &n, reinterpret_cast<const unsigned char*>(mesaj.data()),
+                     mesaj.size()) != 1 ||
+      n != s.size()) {
+    return Esec("Ed25519: semnarea a eșuat: " + MotivOpenssl());
+  }
+  return s;
 }
 
 }  // namespace platforma

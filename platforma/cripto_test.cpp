@@ -277,4 +277,103 @@ TEST(Ed25519, SemnaturiFacuteAiciTrecDoarCuMesajulSiCheiaLor) {
   }
 }
 
+// ---- Private keys and signing ----
+
+using platforma::CheieEd25519;
+
+// RFC 8410, section 10.3, and the public key of section 10.1 that belongs to it.
+constexpr const char* kPemRfc8410 =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MC4CAQAwBQYDK2VwBCIEINTuctv5E1hK1bbY8fdp+K06/nwoy/HU++CXqI9EdVhC\n"
+    "-----END PRIVATE KEY-----\n";
+constexpr const char* kPublicaRfc8410 =
+    "19bf44096984cdfe8541bac167dc3b96c85086aa30b6b6cb0c5c38ad703166e1";
+
+TEST(CheieEd25519, SemneazaCaVectoriiRfc8032) {
+  for (const auto& v : kVectori) {
+    SCOPED_TRACE(v.nume);
+    auto k = CheieEd25519::DinSamanta(Fix<32>(v.samanta));
+    ASSERT_TRUE(k) << k.error().text();
+    EXPECT_EQ(Hex(k->publica()), v.publica);
+    auto s = k->semneaza(Text(DinHex(v.mesaj)));
+    ASSERT_TRUE(s) << s.error().text();
+    EXPECT_EQ(Hex(*s), v.semnatura);
+  }
+}
+
+TEST(CheieEd25519, PemulPkcs8SeCitesteSiSeScrieLaFel) {
+  auto k = CheieEd25519::DinPem(kPemRfc8410);
+  ASSERT_TRUE(k) << k.error().text();
+  EXPECT_EQ(Hex(k->publica()), kPublicaRfc8410);
+  EXPECT_EQ(k->Pem(), kPemRfc8410);
+  // Windows line ends, blanks and text around the block, as files carry them.
+  std::string altfel = "cheia editorului\r\n";
+  for (const char c : std::string_view(kPemRfc8410)) {
+    if (c == '\n') altfel += '\r';
+    altfel += c;
+  }
+  auto k2 = CheieEd25519::DinPem(altfel + "  \n");
+  ASSERT_TRUE(k2) << k2.error().text();
+  EXPECT_EQ(k2->publica(), k->publica());
+}
+
+TEST(CheieEd25519, CheiNoiSemneazaCeVerificaClientul) {
+  auto a = CheieEd25519::Genereaza();
+  auto b = CheieEd25519::Genereaza();
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->publica(), b->publica());
+  auto citita = CheieEd25519::DinPem(a->Pem());
+  ASSERT_TRUE(citita) << citita.error().text();
+  EXPECT_EQ(citita->publica(), a->publica());
+  const std::string mesaj(1 << 20, 'm');
+  auto s = citita->semneaza(mesaj);
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(VerificaEd25519(a->publica(), mesaj, *s));
+  EXPECT_FALSE(VerificaEd25519(b->publica(), mesaj, *s));
+
+  // A moved-from key holds no seed any more.
+  const std::string pem = a->Pem();
+  CheieEd25519 mutata = std::move(*a);
+  EXPECT_EQ(mutata.Pem(), pem);
+  const std::array<std::uint8_t, 32> zero{};
+  auto goala = CheieEd25519::DinSamanta(zero);
+  ASSERT_TRUE(goala);
+  EXPECT_EQ(a->Pem(), goala->Pem());
+}
+
+TEST(CheieEd25519, PemStricatERefuzatFaraSaArateCheia) {
+  const std::string corp = "MC4CAQAwBQYDK2VwBCIEINTuctv5E1hK1bbY8fdp+K06/nwoy/HU++CXqI9EdVhC";
+  const auto bloc = [](const std::string& eticheta, const std::string& b64) {
+    return "-----BEGIN " + eticheta + "-----\n" + b64 + "\n-----END " + eticheta + "-----\n";
+  };
+  const auto b64 = [](std::vector<std::uint8_t> o) { return suport::Base64(o); };
+  auto der = DinHex("302e020100300506032b657004220420" + std::string(64, '1'));
+  auto x25519 = der;
+  x25519[11] = 0x6e;  // 1.3.101.110
+  auto scurt = der;
+  scurt.pop_back();
+  const struct {
+    const char* nume;
+    std::string pem;
+    const char* eroare;
+  } cazuri[] = {
+      {"gol", "", "nu e un bloc PEM \"PRIVATE KEY\""},
+      {"cheie publică", bloc("PUBLIC KEY", corp), "nu e un bloc PEM \"PRIVATE KEY\""},
+      {"fără sfârșit", "-----BEGIN PRIVATE KEY-----\n" + corp + "\n",
+       "nu e un bloc PEM \"PRIVATE KEY\""},
+      {"criptată", bloc("ENCRYPTED PRIVATE KEY", corp),
+       "cheia privată e criptată cu o parolă; trebuie o cheie necriptată"},
+      {"base64 stricat", bloc("PRIVATE KEY", corp.substr(1)), "blocul PEM nu e base64 valid"},
+      {"X25519", bloc("PRIVATE KEY", b64(x25519)), "nu e o cheie privată Ed25519 în forma PKCS#8"},
+      {"un octet lipsă", bloc("PRIVATE KEY", b64(scurt)),
+       "nu e o cheie privată Ed25519 în forma PKCS#8"},
+  };
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.nume);
+    auto k = CheieEd25519::DinPem(c.pem);
+    ASSERT_FALSE(k);
+    EXPECT_EQ(k.error().text(), c.eroare);
+  }
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
-// SHA-256 with Windows' BCrypt and Ed25519 verification with libsodium.
+// SHA-256 with Windows' BCrypt; Ed25519 (verification, keys, signing) with libsodium.
 #include <windows.h>
 // bcrypt.h needs the types that windows.h declares, so it comes second.
 #include <bcrypt.h>
 #include <sodium.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -31,6 +33,18 @@ std::string TextStare(const char* functie, NTSTATUS st) {
   std::snprintf(cod, sizeof cod, "0x%08lX", static_cast<unsigned long>(st));
   return std::string("SHA-256: ") + functie + " a eșuat cu " + cod;
 }
+
+bool SodiuGata() {
+  // Function-local static: initialised once, thread-safely, and never written again.
+  static const bool kGata = sodium_init() >= 0;
+  return kGata;
+}
+
+// libsodium's secret key: the seed followed by the public key; wiped when it goes.
+struct SecretaSodiu {
+  std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> octeti{};
+  ~SecretaSodiu() { sodium_memzero(octeti.data(), octeti.size()); }
+};
 
 }  // namespace
 
@@ -108,12 +122,48 @@ Poate<Amprenta> Sha256::termina() {
 // digest, no context); libsodium also refuses a non-canonical S and small-order points.
 bool VerificaEd25519(std::span<const std::uint8_t, 32> cheie, std::string_view mesaj,
                      std::span<const std::uint8_t, 64> semnatura) {
-  // Function-local static: initialised once, thread-safely, and never written again.
-  static const bool kSodiuGata = sodium_init() >= 0;
-  if (!kSodiuGata) return false;
+  if (!SodiuGata()) return false;
   return crypto_sign_verify_detached(semnatura.data(),
                                      reinterpret_cast<const unsigned char*>(mesaj.data()),
                                      mesaj.size(), cheie.data()) == 0;
+}
+
+void StergeSecret(std::span<std::uint8_t> octeti) {
+  sodium_memzero(octeti.data(), octeti.size());
+}
+
+Poate<CheieEd25519> CheieEd25519::Genereaza() {
+  if (!SodiuGata()) return Esec("Ed25519: libsodium nu a pornit");
+  std::array<std::uint8_t, 32> samanta;
+  // The system's generator (RtlGenRandom), which libsodium uses on Windows.
+  randombytes_buf(samanta.data(), samanta.size());
+  auto cheie = DinSamanta(samanta);
+  StergeSecret(samanta);
+  return cheie;
+}
+
+Poate<CheieEd25519> CheieEd25519::DinSamanta(std::span<const std::uint8_t, 32> samanta) {
+  if (!SodiuGata()) return Esec("Ed25519: libsodium nu a pornit");
+  CheieEd25519 c;
+  SecretaSodiu secreta;
+  if (crypto_sign_seed_keypair(c.publica_.data(), secreta.octeti.data(), samanta.data()) != 0) {
+    return Esec("Ed25519: cheia publică nu se poate calcula");
+  }
+  std::copy(samanta.begin(), samanta.end(), c.samanta_.begin());
+  return c;
+}
+
+Poate<SemnaturaEd25519> CheieEd25519::semneaza(std::string_view mesaj) const {
+  if (!SodiuGata()) return Esec("Ed25519: libsodium nu a pornit");
+  std::array<std::uint8_t, 32> publica;
+  SecretaSodiu secreta;
+  SemnaturaEd25519 s{};
+  if (crypto_sign_seed_keypair(publica.data(), secreta.octeti.data(), samanta_.data()) != 0 ||
+      crypto_sign_detached(s.data(), nullptr, reinterpret_cast<const unsigned char*>(mesaj.data()),
+                           mesaj.size(), secreta.octeti.data()) != 0) {
+    return Esec("Ed25519: semnarea a eșuat");
+  }
+  return s;
 }
 
 }  // namespace platforma

@@ -22,4 +22,11 @@ std::string CaleTemporara(const std::string& cale);
 [[nodiscard]] Poate<void> CopiazaAtomic(const std::string& din, const std::string& in,
                                         fs::perms mod);
 
+// A new file that only its owner may read, such as a private key, written whole: the bytes go to
+// a side file created exclusively and owner-only (0600), flushed to disk, which then takes the
+// name only if no file has it yet. An existing `cale` is refused and left as it was, and nothing
+// is left behind on a failure. On Windows the file has the access rules of its folder, which in
+// the user's own folders keep it to that user, the system and administrators.
+[[nodiscard]] Poate<void> ScrieSecretNou(const std::string& cale, std::string_view continut);
+
 }  // namespace platforma
