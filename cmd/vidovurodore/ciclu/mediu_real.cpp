@@ -61,10 +61,13 @@ std::optional<Json> JsonDeLaAgent(const std::string& adresa, Durata limita) {
   return j;
 }
 
-std::pair<actualizare::Sanatate, bool> SanatateaDe(const std::string& local, Durata limita) {
+std::pair<actualizare::Sanatate, bool> SanatateaDe(const std::string& local, Durata limita,
+                                                   PazaPortului& paza) {
+  if (!paza.admite(local)) return {actualizare::Sanatate{}, false};
   const auto j = JsonDeLaAgent(local + "/api/health", limita);
   RaspunsSanatate r;
-  if (!j || !Decodeaza(*j, r) || r.version.empty()) return {actualizare::Sanatate{}, false};
+  if (!j || !paza.admite(local) || !Decodeaza(*j, r) || r.version.empty())
+    return {actualizare::Sanatate{}, false};
   return {actualizare::Sanatate{
               .Versiune = r.version, .TunelConectat = r.brokerConectat, .Sesiune = r.sesiune},
           true};
@@ -166,8 +169,8 @@ Poate<actualizare::Manifest> manifestulDinFolder(const std::string& dir) {
   return actualizare::VerificaManifest(*octeti, *semnatura, cheiManifest());
 }
 
-std::pair<actualizare::Sanatate, bool> sanatateaBarei() {
-  return detaliu::SanatateaDe(adresaBarei, kLimitaAgent);
+std::pair<actualizare::Sanatate, bool> sanatateaBarei(PazaPortului& paza) {
+  return detaliu::SanatateaDe(adresaBarei, kLimitaAgent, paza);
 }
 
 }  // namespace vidovurodore

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "actualizare/inregistrari.h"
 #include "actualizare/manifest.h"
+#include "cmd/vidovurodore/ciclu/agent.h"
 #include "cmd/vidovurodore/ciclu/globale.h"
 #include "platforma/eroare.h"
 #include "platforma/http_client.h"
@@ -73,8 +75,9 @@ bool Decodeaza(const platforma::Json& j, R& dest) {
   return true;
 }
 
-// sanatateaBarei against the agent at `local`, within `limita`.
-std::pair<actualizare::Sanatate, bool> SanatateaDe(const std::string& local, Durata limita);
+// sanatateaBarei against the agent at `local`, within `limita`, through `paza`.
+std::pair<actualizare::Sanatate, bool> SanatateaDe(const std::string& local, Durata limita,
+                                                   PazaPortului& paza);
 
 }  // namespace detaliu
 
@@ -95,11 +98,13 @@ class mediuReal final : public actualizare::Mediu {
   [[nodiscard]] Poate<void> VerificaSemnaturaSistemului(const std::string& cale) override;
 
   // One GET to the agent at `local` + `cale`, decoded into `dest`; false when the agent
-  // did not answer as its contract says, and `dest` is then left alone.
+  // did not answer as its contract says, or another process holds its port, and `dest` is
+  // then left alone.
   template <class R>
   bool cereLocal(std::string_view cale, R& dest) const {
+    if (!paza->admite(local)) return false;
     const auto j = detaliu::JsonDeLaAgent(local + std::string(cale), limitaAgent);
-    return j && detaliu::Decodeaza(*j, dest);
+    return j && paza->admite(local) && detaliu::Decodeaza(*j, dest);
   }
 
   // One GET to the update server; the body when the status is 200 and the body is at
@@ -116,6 +121,9 @@ class mediuReal final : public actualizare::Mediu {
   // The platform's name for the update server and the manifest.
   std::string sistem = "windows";
   Durata limitaAgent;
+  // Who may answer for the agent; shared with the cycle's installed-version query, so that a
+  // foreign holder of the port is logged once per cycle. Tests put in a check of their own.
+  std::shared_ptr<PazaPortului> paza = std::make_shared<PazaPortului>("[actualizare]");
 };
 
 // A fresh environment for one cycle, with the build's update server and the standard limits.
@@ -124,7 +132,8 @@ mediuReal mediuNou(const std::string& dir);
 // The manifest copy of the data folder, verified again with cheiManifest.
 [[nodiscard]] Poate<actualizare::Manifest> manifestulDinFolder(const std::string& dir);
 
-// One health query of the agent at adresaBarei, within 3 seconds: (health, answered).
-std::pair<actualizare::Sanatate, bool> sanatateaBarei();
+// One health query of the agent at adresaBarei, within 3 seconds, through `paza`:
+// (health, answered).
+std::pair<actualizare::Sanatate, bool> sanatateaBarei(PazaPortului& paza);
 
 }  // namespace vidovurodore

@@ -52,6 +52,7 @@ class MediuRealTest : public ::testing::Test {
   mediuReal Mediu(Durata limitaAgent = 2s) const {
     mediuReal m(date, Baza(), 10s, limitaAgent);
     m.local = agent.adresa();
+    m.paza = paza;
     return m;
   }
 
@@ -60,6 +61,11 @@ class MediuRealTest : public ::testing::Test {
   const std::string date = dir.sub("vidovurodore");
   suport::ServerHttp web;
   suport::ServerHttp agent;
+  // The fake agent runs inside this test program: its port counts as the agent's.
+  std::shared_ptr<PazaPortului> paza =
+      std::make_shared<PazaPortului>("[actualizare]", [](std::uint16_t) {
+        return Ascultator{.cine = Ascultator::Cine::Agentul, .exe = "", .eroare = ""};
+      });
 };
 
 TEST_F(MediuRealTest, MediuNou) {
@@ -328,7 +334,7 @@ TEST_F(MediuRealTest, AgentulPreaIncet) {
   const auto start = Ceas::now();
   EXPECT_EQ(m.StareAgentului(), actualizare::StareAgent{});
   EXPECT_EQ(m.TintaBrokerului(), (std::pair<std::string, std::string>{}));
-  EXPECT_EQ(detaliu::SanatateaDe(agent.adresa(), 300ms).second, false);
+  EXPECT_EQ(detaliu::SanatateaDe(agent.adresa(), 300ms, *paza).second, false);
   EXPECT_LT(Ceas::now() - start, 3s);
 }
 
@@ -379,7 +385,7 @@ TEST_F(MediuRealTest, SanatateaBarei) {
   for (const auto& c : cazuri) {
     SCOPED_TRACE(c.nume);
     fals.raspunde(c.raspuns);
-    EXPECT_EQ(sanatateaBarei(), c.astept);
+    EXPECT_EQ(sanatateaBarei(*paza), c.astept);
   }
 }
 

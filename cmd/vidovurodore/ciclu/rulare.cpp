@@ -12,9 +12,10 @@ namespace vidovurodore {
 
 void ciclu(const std::string& dir) {
   farCadere([&] {
-    // No keys of its own: the cycle then verifies with the keys built into the program.
-    const actualizare::Config cfg{dir, {}, versiuneaInstalata};
     mediuReal m = mediuNou(dir);
+    // No keys of its own: the cycle then verifies with the keys built into the program. The
+    // installed version is asked through the environment's guard of the agent's port.
+    const actualizare::Config cfg{dir, {}, [paza = m.paza] { return versiuneaInstalata(*paza); }};
     actualizare::Ciclu(m, cfg, platforma::Timp::Acum());
   });
 }
@@ -29,8 +30,8 @@ void farCadere(const std::function<void()>& ciclu) {
   }
 }
 
-std::string versiuneaInstalata() {
-  const auto [sanatate, raspuns] = sanatateaBarei();
+std::string versiuneaInstalata(PazaPortului& paza) {
+  const auto [sanatate, raspuns] = sanatateaBarei(paza);
   return raspuns ? sanatate.Versiune : "";
 }
 

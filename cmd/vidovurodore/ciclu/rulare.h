@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "cmd/vidovurodore/ciclu/agent.h"
+
 namespace vidovurodore {
 
 // One update cycle for the data folder `dir`; nothing escapes it.
@@ -11,7 +13,7 @@ void ciclu(const std::string& dir);
 // Runs `ciclu` and catches whatever escapes it, logging
 // "[vidovurodore] ciclul a căzut: %v".
 void farCadere(const std::function<void()>& ciclu);
-// The running agent's version from its health answer, or empty text.
-std::string versiuneaInstalata();
+// The running agent's version from its health answer, or empty text; through `paza`.
+std::string versiuneaInstalata(PazaPortului& paza);
 
 }  // namespace vidovurodore

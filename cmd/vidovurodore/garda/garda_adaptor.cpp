@@ -231,9 +231,11 @@ void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std:
 std::unique_ptr<gardaSistem> gardaNoua(const std::string& dir, const std::string& tinta,
                                        const std::string& cale,
                                        std::unique_ptr<actualizare::primitive> p) {
+  // One guard of the agent's port for the whole run: a foreign holder is logged once.
   return std::make_unique<gardaSistem>(
       tinta, cale, std::move(p), [dir, tinta, cale] { return reverifica(dir, tinta, cale); },
-      sanatateaBarei, ceasulReal, pauzaReala);
+      [paza = std::make_shared<PazaPortului>("[garda]")] { return sanatateaBarei(*paza); },
+      ceasulReal, pauzaReala);
 }
 
 std::unique_ptr<actualizare::Sistem> sistemGardaOS(const std::string& dir, const std::string& tinta,

@@ -99,14 +99,6 @@ std::string primitiveComune::VersiuneaBinarului() {
   return versiuneaBinaruluiOS(platforma::Alatura(o_.folderProgram, kNumeAgent), o_.limitaVersiune);
 }
 
-std::string folderulProgramului() {
-  return platforma::DirectorulLui(actualizare::DirectorImplicit());
-}
-
-std::string caleaAgentului() {
-  return platforma::Alatura(folderulProgramului(), kNumeAgent);
-}
-
 std::string primaLinie(std::string_view b) {
   std::string_view t = platforma::Curata(b);
   t = t.substr(0, t.find_first_of("\r\n"));

@@ -10,6 +10,7 @@
 
 #include "actualizare/inregistrari.h"
 #include "actualizare/primitive.h"
+#include "cmd/vidovurodore/ciclu/agent.h"
 #include "platforma/eroare.h"
 #include "platforma/timp.h"
 
@@ -18,7 +19,6 @@ namespace vidovurodore {
 using platforma::Durata;
 using platforma::Poate;
 
-inline constexpr char kNumeAgent[] = "nubrisk-tray.exe";
 inline constexpr Durata kLimitaInstalator = std::chrono::minutes(10);
 inline constexpr Durata kLimitaVersiune = std::chrono::seconds(15);
 
@@ -80,11 +80,6 @@ std::unique_ptr<actualizare::primitive> primitiveOS(OptiuniPrimitive o);
 
 // The first line that `exe` prints when started with "--versiune"; empty on any failure.
 std::string versiuneaBinaruluiOS(const std::string& exe, Durata limita = kLimitaVersiune);
-
-// The parent of the data folder of DirectorImplicit: the agent's program folder.
-std::string folderulProgramului();
-// The agent's executable in the program folder.
-std::string caleaAgentului();
 
 // The first line of a program's output, trimmed, at most 40 bytes.
 std::string primaLinie(std::string_view b);

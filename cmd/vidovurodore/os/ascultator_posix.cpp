@@ -1,0 +1,147 @@
+// Who listens on a loopback port, from /proc: the socket tables give the listening sockets'
+// inodes, the processes' fd folders give their holders, and /proc/<pid>/exe their executables.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "cmd/vidovurodore/os/ascultator.h"
+#include "platforma/fisiere.h"
+
+namespace vidovurodore {
+namespace {
+
+namespace fs = std::filesystem;
+using platforma::Esec;
+using platforma::Poate;
+
+constexpr std::string_view kAscultare = "0A";  // TCP_LISTEN as the tables print it
+// Addresses as the tables print them (32-bit words in host order, little-endian here) that
+// take a connection to 127.0.0.1: the address itself or any address.
+constexpr std::string_view kAdreseV4[] = {"0100007F", "00000000"};
+constexpr std::string_view kAdreseV6[] = {"00000000000000000000000000000000",
+                                          "0000000000000000FFFF00000100007F"};
+
+template <std::size_t N>
+bool unaDin(std::string_view s, const std::string_view (&lista)[N]) {
+  for (const auto& a : lista) {
+    if (s == a) return true;
+  }
+  return false;
+}
+
+// The inodes of the listening sockets in one table that take connections to 127.0.0.1:`port`.
+// A table that does not exist (no IPv6) adds nothing.
+void socketiiAscultatori(const char* tabel, bool v6, std::uint16_t port,
+                         std::set<std::uint64_t>& inoduri) {
+  std::ifstream in(tabel);
+  std::string linie;
+  std::getline(in, linie);  // the heading
+  while (std::getline(in, linie)) {
+    std::istringstream campuri(linie);
+    std::string nr, local, distant, stare, tx, tr, retransmisii, uid, timp, inod;
+    if (!(campuri >> nr >> local >> distant >> stare >> tx >> tr >> retransmisii >> uid >> timp >>
+          inod)) {
+      continue;
+    }
+    const auto doua = local.find(':');
+    if (stare != kAscultare || doua == std::string::npos) continue;
+    unsigned p = 0;
+    const std::string_view portHex = std::string_view(local).substr(doua + 1);
+    if (std::from_chars(portHex.data(), portHex.data() + portHex.size(), p, 16).ec != std::errc() ||
+        p != port) {
+      continue;
+    }
+    const std::string_view adresa = std::string_view(local).substr(0, doua);
+    if (!(v6 ? unaDin(adresa, kAdreseV6) : unaDin(adresa, kAdreseV4))) continue;
+    std::uint64_t n = 0;
+    if (std::from_chars(inod.data(), inod.data() + inod.size(), n).ec == std::errc() && n != 0) {
+      inoduri.insert(n);
+    }
+  }
+}
+
+// The pids whose fd folders hold one of `inoduri`, and the inodes found held.
+struct Detinatori {
+  std::set<pid_t> pids;
+  std::set<std::uint64_t> gasite;
+};
+
+Detinatori detinatorii(const std::set<std::uint64_t>& inoduri) {
+  Detinatori d;
+  std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+  if (!proc) return d;
+  while (const dirent* intrare = readdir(proc.get())) {
+    const std::string_view nume = intrare->d_name;
+    pid_t pid = 0;
+    const auto [sf, ec] = std::from_chars(nume.data(), nume.data() + nume.size(), pid);
+    if (ec != std::errc() || sf != nume.data() + nume.size()) continue;
+    const std::string fd = "/proc/" + std::string(nume) + "/fd";
+    // A process that ended meanwhile, or one that may not be looked into, is skipped here; its
+    // socket then stays without a holder, which the caller reports.
+    std::unique_ptr<DIR, int (*)(DIR*)> fds(opendir(fd.c_str()), closedir);
+    if (!fds) continue;
+    while (const dirent* f = readdir(fds.get())) {
+      if (f->d_name[0] == '.') continue;
+      char tinta[64];
+      const std::string legatura = fd + "/" + f->d_name;
+      const ssize_t n = readlink(legatura.c_str(), tinta, sizeof tinta - 1);
+      if (n <= 0) continue;
+      const std::string_view t(tinta, static_cast<std::size_t>(n));
+      constexpr std::string_view kSocket = "socket:[";
+      if (!t.starts_with(kSocket) || !t.ends_with(']')) continue;
+      const std::string_view cifre = t.substr(kSocket.size(), t.size() - kSocket.size() - 1);
+      std::uint64_t inod = 0;
+      if (std::from_chars(cifre.data(), cifre.data() + cifre.size(), inod).ec != std::errc()) {
+        continue;
+      }
+      if (inoduri.contains(inod)) {
+        d.pids.insert(pid);
+        d.gasite.insert(inod);
+      }
+    }
+  }
+  return d;
+}
+
+}  // namespace
+
+Poate<std::vector<std::string>> executabileleAscultatorilor(std::uint16_t port) {
+  std::set<std::uint64_t> inoduri;
+  socketiiAscultatori("/proc/net/tcp", false, port, inoduri);
+  socketiiAscultatori("/proc/net/tcp6", true, port, inoduri);
+  if (inoduri.empty()) return std::vector<std::string>{};
+
+  const Detinatori d = detinatorii(inoduri);
+  if (d.gasite.size() != inoduri.size()) {
+    return Esec("socketul care ascultă pe 127.0.0.1:" + std::to_string(port) +
+                " nu are un proces care să se poată cerceta");
+  }
+  std::vector<std::string> exe;
+  for (const pid_t pid : d.pids) {
+    const std::string cale = "/proc/" + std::to_string(pid) + "/exe";
+    std::error_code ec;
+    const fs::path p = fs::read_symlink(cale, ec);
+    if (ec) return Esec(platforma::EroareFisier("readlink", cale, ec));
+    exe.push_back(platforma::TextCale(p));
+  }
+  return exe;
+}
+
+bool aceeasiCale(const std::string& a, const std::string& b) {
+  std::error_code ea, eb;
+  const fs::path ca = fs::weakly_canonical(platforma::CaleDin(a), ea);
+  const fs::path cb = fs::weakly_canonical(platforma::CaleDin(b), eb);
+  if (ea || eb) return a == b;
+  return ca == cb;
+}
+
+}  // namespace vidovurodore
