@@ -9,7 +9,7 @@ mod="${1:-tot}"
 pachete=(
   cmake ninja-build g++ pkg-config openssl libssl-dev libcurl4-openssl-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  osslsigncode ca-certificates
+  osslsigncode ca-certificates nginx
 )
 if [[ "$mod" != linux ]]; then
   pachete+=(
@@ -29,7 +29,22 @@ if ((${#lipsa[@]})); then
   echo "[pregateste] apt-get install ${lipsa[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
+  # The tests and the demo start nginx with configurations of their own; its package must not
+  # start the system's web server on port 80 as it installs. The standard policy-rc.d refusal
+  # holds for the install alone, unless the machine has a policy of its own.
+  politica=/usr/sbin/policy-rc.d
+  if [[ " ${lipsa[*]} " == *" nginx "* && ! -e "$politica" ]]; then
+    printf '#!/bin/sh\nexit 101\n' >"$politica"
+    chmod 755 "$politica"
+    trap 'rm -f "$politica"' EXIT
+  else
+    politica=""
+  fi
   apt-get install -y -qq --no-install-recommends "${lipsa[@]}" >/dev/null
+  if [[ -n "$politica" ]]; then
+    rm -f "$politica"
+    trap - EXIT
+  fi
 fi
 if [[ "$mod" == linux ]]; then
   echo "[pregateste] gata"
