@@ -1,6 +1,7 @@
 // The demo: one whole update on loopback, shown step by step. A fake agent at 2.0.14 runs as
-// the user nobody, the fake update server offers 2.0.15 signed with the build's keys and a
-// publisher certificate of a throw-away authority; the built updater does the rest.
+// the user nobody; the publisher's tool publishes 2.0.15 (installers signed with a publisher
+// certificate of a throw-away authority, the manifest signed with the build's key) into a folder
+// that nginx serves; the built updater does the rest.
 //
 //   demo-actualizare <folder>   (as root; the folder is emptied first and kept afterwards)
 #include <pwd.h>
@@ -21,6 +22,7 @@
 #include "platforma/fisiere.h"
 #include "platforma/text.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/publicare.h"
 #include "tests/suport/semnare_cod.h"
 
 namespace {
@@ -44,6 +46,14 @@ template <typename T>
 T Sigur(platforma::Poate<T> r, const std::string& ce) {
   if (!r) Opreste(ce + ": " + r.error().text());
   if constexpr (!std::is_void_v<T>) return std::move(*r);
+}
+
+// Runs the publisher's tool and shows the command and what it printed.
+void Unealta(const std::vector<std::string>& args) {
+  std::string linie = "$ vidovurodore-publica";
+  for (const auto& a : args) linie += " " + a;
+  Spune(linie);
+  std::cout << Sigur(Publica(args), "vidovurodore-publica " + args.front()) << std::flush;
 }
 
 // What the agent's loopback API says now: its version and session, or why it is silent.
@@ -146,16 +156,30 @@ int Demo(const std::string& radacina) {
   const suport::CaDeTestInstalata incredere(ca.certificat());
 
   Spune("instalatoarele semnate 2.0.14 și 2.0.15 (scripturi care schimbă versiunea agentului)");
-  ManifestDeTest m;
+  std::map<std::string, std::string> pachete;
   for (const std::string v : {"2.0.14", "2.0.15"}) {
-    m.versiuni.push_back(
-        {v, PachetDin(lucru, "setup-" + v, TextulInstalatorului(program, v, 0), &editor)});
+    pachete[v] = PachetDin(lucru, "setup-" + v, TextulInstalatorului(program, v, 0), &editor);
+    Sigur(platforma::ScrieFisier(Alatura(lucru, "agent-" + v + ".pkg"), "pachetul mac " + v,
+                                 std::filesystem::perms(0644)),
+          "pachetul mac");
   }
-  Sigur(PublicaManifest(server, m), "manifestul");
-  Spune("manifestul seq 1, semnat Ed25519 cu cheia build-ului, canalul toti -> 2.0.15");
 
-  auto srv = Sigur(ServerActualizari::Porneste(server), "serverul de actualizări");
-  Spune("serverul de actualizări ascultă la " + srv.baza());
+  Spune("publicarea, cu unealta editorului (" + CaleaPublica() + "):");
+  // What the build trusts: the two test keys that its configuration made; a publisher makes
+  // the pair once with "chei" and builds the client with the public keys.
+  Unealta({"chei", Alatura(lucru, "cheie-noua.pem")});
+  Spune("(o pereche nouă, ca exemplu; build-ul demo-ului are deja cheile lui, din " +
+        Alatura(DirectorulBuildului(), "chei-test") + ")");
+  for (const std::string v : {"2.0.14", "2.0.15"}) {
+    Unealta({"adauga", server, v, pachete[v], Alatura(lucru, "agent-" + v + ".pkg"), "--canal",
+             "toti", "--nota", "Versiunea " + v + "."});
+  }
+  Unealta({"semneaza", server, CaleaCheii(1)});
+  Unealta({"verifica", server, CheiaPublicaDeTest(1) + ";" + CheiaPublicaDeTest(2)});
+
+  auto nginx = Sigur(Nginx::Porneste(server, Alatura(radacina, "nginx")), "nginx");
+  Spune("nginx servește folderul la " + nginx.baza() + " (configurația lui în " +
+        Alatura(radacina, "nginx") + ")");
 
   Sigur(AgentFals::Instaleaza(program, "2.0.14", R"({"ocupat": 1})"), "agentul");
   auto agent = Sigur(AgentFals::Porneste(program, kPortAgent, true, nobody->pw_uid), "agentul");
@@ -200,7 +224,9 @@ int Demo(const std::string& radacina) {
   serviciu.cereOprirea();
   if (!serviciu.asteapta(90s)) serviciu.omoara();
   jurnal.arataNoul();
-  Spune("opresc agentul și serverul");
+  Spune("nginx a servit:");
+  for (const auto& c : nginx.cereri()) std::cout << "  " << c << "\n";
+  Spune("opresc agentul și nginx");
   if (!gata) Opreste("agentul nu a ajuns la 2.0.15 în " + platforma::TextDurata(kLimita));
   Spune("gata: agentul a rulat versiunea 2.0.15; fișierele au rămas în " + radacina);
   return 0;
