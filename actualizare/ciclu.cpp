@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "actualizare/liber.h"
+#include "actualizare/nume_pachet.h"
 #include "actualizare/tinta.h"
 #include "actualizare/tipare.h"
 #include "platforma/fisier_atomic.h"
@@ -33,6 +34,18 @@ class Cicl {
   void ruleaza();
 
  private:
+  // Each step below returns false when the cycle ends there, having recorded what it must.
+  bool citesteStarea();
+  // The target for this cycle; empty when there is none (recorded).
+  std::string alegeTinta(const Manifest& man, const std::string& tintaBrk,
+                         const std::string& canal);
+  // Whether the target may be tried now.
+  bool poateIncerca(const Manifest& man, const std::string& tinta);
+  // The target's package at `dest`, downloaded if needed and checked.
+  bool pregatestePachetul(const Manifest& man, const Pachet& p, const std::string& dest);
+  // Starts the guard when the agent is idle, else records the wait.
+  void instaleazaCandELiber(const Manifest& man, const std::string& tinta, const std::string& dest);
+
   void inregistreaza() {
     s_.La = acum_;
     if (auto r = ScrieStarea(caleStare_, s_); !r) {
@@ -48,12 +61,7 @@ class Cicl {
 };
 
 void Cicl::ruleaza() {
-  auto citita = CitesteStarea(caleStare_);
-  if (!citita) {
-    platforma::Jurnal("[actualizare] " + citita.error().text());
-    return;
-  }
-  s_ = std::move(*citita);
+  if (!citesteStarea()) return;
 
   // The guard started by an earlier cycle is at work and will write the state itself.
   if (s_.Faza == faza::kInstaleaza && acum_.minus(s_.La) < 15min) return;
@@ -70,10 +78,32 @@ void Cicl::ruleaza() {
     return inregistreaza();
   }
 
-  auto [tinta, motiv] = AlegeTinta(*man, canal, s_.Instalata, tintaBrk);
+  const std::string tinta = alegeTinta(*man, tintaBrk, canal);
+  if (tinta.empty() || !poateIncerca(*man, tinta)) return;
+
+  const Pachet& p = PachetulSistemului(m_, man->Versiuni.at(tinta));
+  const std::string dest = calePachet(cfg_.Director, tinta, p);
+  if (!pregatestePachetul(*man, p, dest)) return;
+
+  instaleazaCandELiber(*man, tinta, dest);
+}
+
+bool Cicl::citesteStarea() {
+  auto citita = CitesteStarea(caleStare_);
+  if (!citita) {
+    platforma::Jurnal("[actualizare] " + citita.error().text());
+    return false;
+  }
+  s_ = std::move(*citita);
+  return true;
+}
+
+std::string Cicl::alegeTinta(const Manifest& man, const std::string& tintaBrk,
+                             const std::string& canal) {
+  auto [tinta, motiv] = AlegeTinta(man, canal, s_.Instalata, tintaBrk);
   if (!s_.TintaLipsa.empty() && s_.TintaLipsa != tinta) {
     motiv = "brokerul cere " + s_.TintaLipsa + ", dar manifestul primit (seq " +
-            std::to_string(man->Seq) + ") nu o are încă; îl cer din nou în 5 minute";
+            std::to_string(man.Seq) + ") nu o are încă; îl cer din nou în 5 minute";
   }
 
   if (tinta.empty()) {
@@ -83,7 +113,8 @@ void Cicl::ruleaza() {
       s_.AsteaptaDeLa = Timp();
     }
     if (s_.Faza.empty() || !s_.TintaLipsa.empty()) s_.Motiv = motiv;
-    return inregistreaza();
+    inregistreaza();
+    return "";
   }
 
   if (tinta != s_.Tinta) {
@@ -92,21 +123,27 @@ void Cicl::ruleaza() {
     s_.Motiv.clear();
     s_.AsteaptaDeLa = Timp();
   }
+  return tinta;
+}
 
+bool Cicl::poateIncerca(const Manifest& man, const std::string& tinta) {
   // A package refused under this manifest stays refused until another seq arrives;
   // nothing is written, not even what this cycle learned.
-  if (s_.Faza == faza::kRefuzat && s_.RefuzatLaSeq == man->Seq) return;
+  if (s_.Faza == faza::kRefuzat && s_.RefuzatLaSeq == man.Seq) return false;
 
   if (const auto [ok, de] = s_.PoateIncerca(tinta, acum_); !ok) {
     s_.Motiv = de;
-    return inregistreaza();
+    inregistreaza();
+    return false;
   }
+  return true;
+}
 
-  const Pachet& p = PachetulSistemului(m_, man->Versiuni.at(tinta));
-  const std::string dest = calePachet(cfg_.Director, tinta, p);
+bool Cicl::pregatestePachetul(const Manifest& man, const Pachet& p, const std::string& dest) {
   if (dest.empty()) {
-    refuza(s_, dest, man->Seq, Eroare("numele pachetului nu poate fi folosit: " + p.Cale));
-    return inregistreaza();
+    refuza(s_, dest, man.Seq, Eroare("numele pachetului nu poate fi folosit: " + p.Cale));
+    inregistreaza();
+    return false;
   }
 
   if (!VerificaPachet(dest, p)) {
@@ -116,20 +153,27 @@ void Cicl::ruleaza() {
       platforma::StergeFisier(dest);
       s_.Faza = faza::kDescarca;
       s_.Motiv = "descărcarea a eșuat: " + r.error().text();
-      return inregistreaza();
+      inregistreaza();
+      return false;
     }
     if (auto r = VerificaPachet(dest, p); !r) {
-      refuza(s_, dest, man->Seq, r.error());
-      return inregistreaza();
+      refuza(s_, dest, man.Seq, r.error());
+      inregistreaza();
+      return false;
     }
   }
 
   if (auto r = m_.VerificaSemnaturaSistemului(dest); !r) {
-    refuza(s_, dest, man->Seq, Eroare::Inveleste("semnătura sistemului: ", r.error()));
-    return inregistreaza();
+    refuza(s_, dest, man.Seq, Eroare::Inveleste("semnătura sistemului: ", r.error()));
+    inregistreaza();
+    return false;
   }
+  return true;
+}
 
-  const std::string caleVeche = pachetDeIntoarcere(m_, cfg_, *man, s_.Instalata);
+void Cicl::instaleazaCandELiber(const Manifest& man, const std::string& tinta,
+                                const std::string& dest) {
+  const std::string caleVeche = pachetDeIntoarcere(m_, cfg_, man, s_.Instalata);
 
   if (s_.AsteaptaDeLa.zero()) s_.AsteaptaDeLa = acum_;
   const auto [liber, de] = Liber(m_.StareAgentului(), acum_, s_.AsteaptaDeLa);
@@ -236,13 +280,11 @@ std::string pachetDeIntoarcere(Mediu& m, const Config& cfg, const Manifest& man,
 
 std::string calePachet(const std::string& director, const std::string& versiune, const Pachet& p) {
   // --- Security-critical: the slot must stay inside "descarcari". The manifest has
-  // already refused ".." and foreign versions; what remains is the file name itself. ---
+  // already refused ".." and foreign versions; what remains is the file name itself, which must
+  // name one ordinary file on every platform. ---
   const auto slash = p.Cale.rfind('/');
   const std::string nume = slash == std::string::npos ? p.Cale : p.Cale.substr(slash + 1);
-  if (nume.empty() || nume == "." || nume == ".." ||
-      nume.find_first_of("\\:") != std::string::npos || !reVersiune.potriveste(versiune)) {
-    return "";
-  }
+  if (!NumeDePachetFolosibil(nume) || !reVersiune.potriveste(versiune)) return "";
   return platforma::Alatura(
       platforma::Alatura(platforma::Alatura(director, "descarcari"), versiune), nume);
 }

@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/pregateste.sh
 
+echo "== checks: direction of use, formatting"
+bash scripts/verificari.sh
+
 echo "== linux: build"
 cmake --preset linux >/dev/null
 cmake --build --preset linux

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platforma/text_windows.h"
 #include "wingui/dpi_windows.h"
 #include "wingui/fereastra.h"
 #include "wingui/gdi_windows.h"
@@ -43,12 +44,7 @@ RECT Rect(const Dreptunghi& d) {
 // Nothing when the text holds a NUL, which DrawTextW with length -1 would cut short.
 std::optional<std::wstring> Utf16(const std::string& text) {
   if (text.find('\0') != std::string::npos) return std::nullopt;
-  if (text.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-  if (n <= 0) return std::nullopt;
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), w.data(), n);
-  return w;
+  return platforma::Lat(text);
 }
 
 Font FontSegoe(int unitati, int grosime, int dpi) {

@@ -24,6 +24,7 @@
 #include <thread>
 #include <utility>
 
+#include "cmd/vidovurodore/os/fd_posix.h"
 #include "platforma/base64.h"
 #include "platforma/fisiere.h"
 #include "tests/e2e/harness.h"
@@ -33,27 +34,10 @@ extern char** environ;
 namespace e2e {
 
 using platforma::Esec;
+using vidovurodore::Fd;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A descriptor closed on every way out.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& alt) noexcept : fd_(std::exchange(alt.fd_, -1)) {}
-  Fd& operator=(Fd&&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  void inchide() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-
- private:
-  int fd_;
-};
 
 std::string TextErrno(int e) {
   return std::strerror(e);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platforma/text_windows.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/semnare_cod.h"
 
@@ -16,14 +17,6 @@ namespace suport::detaliu {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::wstring Lat(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  std::wstring w(std::size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), w.data(), n);
-  return w;
-}
 
 fs::path Cale(const std::string& utf8) {
   return fs::path(std::u8string(utf8.begin(), utf8.end()));
@@ -95,7 +88,7 @@ int RuleazaPeGazda(const std::vector<std::string>& argumente, const std::string&
              CuvantSh(gazdaStare + ".tmp") + " && mv " + CuvantSh(gazdaStare + ".tmp") + " " +
              CuvantSh(gazdaStare);
 
-  std::wstring linie = L"/bin/sh -c " + ArgumentWindows(Lat(comanda));
+  std::wstring linie = L"/bin/sh -c " + ArgumentWindows(platforma::Lat(comanda));
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   Manere m;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cmd/vidovurodore/garda/primitive_os.h"
+#include "cmd/vidovurodore/os/copil_windows.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "cmd/vidovurodore/os/serviciu_activ.h"
@@ -33,39 +34,12 @@ using platforma::Fel;
 constexpr DWORD kDrepturiProces = 0x00101001;
 constexpr DWORD kFlagsUtilizator =
     CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP;
-constexpr std::size_t kPlafonIesire = 65536;
 
 // A user's environment block.
 struct DistrugeMediul {
   void operator()(void* bloc) const { DestroyEnvironmentBlock(bloc); }
 };
 using BlocMediu = std::unique_ptr<void, DistrugeMediul>;
-
-// A list of attributes for a child's start-up information, in memory of its own.
-class ListaAtribute {
- public:
-  [[nodiscard]] static Poate<std::unique_ptr<ListaAtribute>> Creeaza(DWORD numar) {
-    SIZE_T marime = 0;
-    InitializeProcThreadAttributeList(nullptr, numar, 0, &marime);
-    auto l = std::unique_ptr<ListaAtribute>(new ListaAtribute(marime));
-    if (!InitializeProcThreadAttributeList(l->get(), numar, 0, &marime)) {
-      return Esec(platforma::EroareWindows(GetLastError()));
-    }
-    l->gata_ = true;
-    return l;
-  }
-  ~ListaAtribute() {
-    if (gata_) DeleteProcThreadAttributeList(get());
-  }
-  LPPROC_THREAD_ATTRIBUTE_LIST get() {
-    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(memorie_.data());
-  }
-
- private:
-  explicit ListaAtribute(SIZE_T marime) : memorie_(marime) {}
-  std::vector<char> memorie_;
-  bool gata_ = false;
-};
 
 class ManerProcesWindows final : public actualizare::ManerProces {
  public:
@@ -79,118 +53,6 @@ class ManerProcesWindows final : public actualizare::ManerProces {
 HANDLE manerul(const procesAgent& p) {
   const auto* m = dynamic_cast<const ManerProcesWindows*>(p.h.get());
   return m == nullptr ? nullptr : m->get();
-}
-
-// A text that Windows takes as UTF-16: a NUL inside it would cut it short.
-Poate<std::wstring> lat(const std::string& text) {
-  if (text.find('\0') != std::string::npos) {
-    return Esec("textul " + platforma::Citat(text) + " conține caracterul NUL");
-  }
-  return platforma::Lat(text);
-}
-
-// The null device, inheritable, for the standard handles a child does not use.
-Poate<Maner> dispozitivulNul() {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  Maner nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        &sa, OPEN_EXISTING, 0, nullptr));
-  if (!nul.valid()) return Esec(platforma::EroareWindows(GetLastError()));
-  return nul;
-}
-
-// How a run with a time limit ended.
-struct Terminare {
-  bool expirat = false;
-  DWORD cod = 0;
-};
-
-// Starts `exe` with `args`, window hidden, inheriting only the given handles as its standard
-// input, output and error, and waits at most `limita`; killed at the limit. With `iesire`, the
-// output pipe's reading end, what it writes is collected there.
-Poate<Terminare> ruleazaCuLimita(const std::string& exe, const std::vector<std::string>& args,
-                                 DWORD flags, platforma::Durata limita, HANDLE intrare,
-                                 HANDLE scriere, HANDLE citire, std::string* iesire) {
-  auto cale = lat(exe);
-  if (!cale) return Esec(cale.error());
-  for (const auto& a : args) {
-    if (auto r = lat(a); !r) return Esec(r.error());
-  }
-  std::wstring linie = platforma::Lat(LinieDeComanda(exe, args));
-
-  // Only these handles reach the child, whatever else this process holds.
-  HANDLE mostenite[] = {intrare, scriere};
-  const DWORD numar = intrare == scriere ? 1 : 2;
-  auto atribute = ListaAtribute::Creeaza(1);
-  if (!atribute) return Esec(atribute.error());
-  if (!UpdateProcThreadAttribute((*atribute)->get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                 mostenite, numar * sizeof(HANDLE), nullptr, nullptr)) {
-    return Esec(platforma::EroareWindows(GetLastError()));
-  }
-  STARTUPINFOEXW si{};
-  si.StartupInfo.cb = sizeof si;
-  si.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-  si.StartupInfo.wShowWindow = SW_HIDE;
-  si.StartupInfo.hStdInput = intrare;
-  si.StartupInfo.hStdOutput = scriere;
-  si.StartupInfo.hStdError = intrare;
-  si.lpAttributeList = (*atribute)->get();
-
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(cale->c_str(), linie.data(), nullptr, nullptr, TRUE,
-                      flags | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &si.StartupInfo,
-                      &pi)) {
-    return Esec(platforma::EroareWindows(GetLastError()));
-  }
-  Maner proces(pi.hProcess);
-  Maner fir(pi.hThread);
-
-  using Ceas = std::chrono::steady_clock;
-  const auto termen = Ceas::now() + limita;
-  bool incheiat = false;
-  for (;;) {
-    const auto ramas = std::chrono::ceil<std::chrono::milliseconds>(termen - Ceas::now());
-    if (ramas.count() <= 0) break;
-    // With output to collect, the pipe is looked at every 10 ms: anonymous pipes cannot be
-    // waited on together with the process.
-    const DWORD w = WaitForSingleObject(
-        proces.get(),
-        static_cast<DWORD>(std::min<long long>(ramas.count(), iesire ? 10 : ramas.count())));
-    const DWORD eroareAsteptare = w == WAIT_FAILED ? GetLastError() : 0;
-    if (iesire) {
-      DWORD disponibil = 0;
-      while (PeekNamedPipe(citire, nullptr, 0, nullptr, &disponibil, nullptr) && disponibil > 0) {
-        char buf[4096];
-        DWORD citit = 0;
-        if (!ReadFile(citire, buf, std::min<DWORD>(disponibil, sizeof buf), &citit, nullptr) ||
-            citit == 0) {
-          break;
-        }
-        iesire->append(buf, std::min<std::size_t>(
-                                citit, kPlafonIesire - std::min(kPlafonIesire, iesire->size())));
-      }
-    }
-    // The limit is looked at first: a program that ends just as it expires still ran too long.
-    if (Ceas::now() >= termen) break;
-    if (w == WAIT_OBJECT_0) {
-      incheiat = true;
-      break;
-    }
-    if (w == WAIT_FAILED) {
-      // Not left running unwatched.
-      TerminateProcess(proces.get(), 1);
-      return Esec(platforma::EroareWindows(eroareAsteptare));
-    }
-  }
-  if (!incheiat) {
-    TerminateProcess(proces.get(), 1);
-    WaitForSingleObject(proces.get(), 5000);
-    return Terminare{.expirat = true, .cod = 0};
-  }
-  DWORD cod = 0;
-  if (!GetExitCodeProcess(proces.get(), &cod)) {
-    return Esec(platforma::EroareWindows(GetLastError()));
-  }
-  return Terminare{.expirat = false, .cod = cod};
 }
 
 class primitiveWindows final : public primitiveComune {
@@ -245,7 +107,7 @@ class primitiveWindows final : public primitiveComune {
 
  protected:
   Poate<void> semnaleazaEvenimentul(const std::string& nume) override {
-    const auto w = lat(nume);
+    const auto w = windows::LatFaraNul(nume);
     if (!w) return Esec(w.error());
     Maner e(OpenEventW(EVENT_MODIFY_STATE, FALSE, w->c_str()));
     if (!e.valid()) return Esec(platforma::EroareWindows(GetLastError()));
@@ -261,10 +123,16 @@ std::unique_ptr<actualizare::primitive> primitiveOS(OptiuniPrimitive o) {
 }
 
 Poate<std::int64_t> ruleazaNSIS(const std::string& cale, Durata limita) {
-  auto nul = dispozitivulNul();
+  auto nul = windows::DispozitivulNul();
   if (!nul) return Esec(nul.error());
-  const auto t = ruleazaCuLimita(cale, {"/S", "/ACTUALIZARE"}, 0, limita, nul->get(), nul->get(),
-                                 nullptr, nullptr);
+  const auto t = windows::RuleazaCuLimita({.exe = cale,
+                                           .argumente = {"/S", "/ACTUALIZARE"},
+                                           .flags = 0,
+                                           .limita = limita,
+                                           .intrare = nul->get(),
+                                           .scriere = nul->get(),
+                                           .citire = nullptr,
+                                           .iesire = nullptr});
   if (!t) return Esec(t.error());
   if (t->expirat) {
     return Esec("instalatorul nu s-a terminat în " + platforma::TextDurata(limita),
@@ -290,12 +158,12 @@ Poate<void> pornesteCaOmul(const std::string& unde, const std::string& exe,
   }
   BlocMediu bloc(b);
 
-  auto cale = lat(exe);
+  auto cale = windows::LatFaraNul(exe);
   if (!cale) return Esec(cale.error());
-  auto folder = lat(dir);
+  auto folder = windows::LatFaraNul(dir);
   if (!folder) return Esec(folder.error());
   for (const auto& a : args) {
-    if (auto r = lat(a); !r) return Esec(r.error());
+    if (auto r = windows::LatFaraNul(a); !r) return Esec(r.error());
   }
   std::wstring linie = platforma::Lat(LinieDeComanda(exe, args));
   std::wstring birou = L"winsta0\\default";
@@ -315,7 +183,7 @@ Poate<void> pornesteCaOmul(const std::string& unde, const std::string& exe,
 }
 
 std::string versiuneaBinaruluiOS(const std::string& exe, Durata limita) {
-  auto nul = dispozitivulNul();
+  auto nul = windows::DispozitivulNul();
   if (!nul) return "";
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE r = nullptr;
@@ -326,8 +194,14 @@ std::string versiuneaBinaruluiOS(const std::string& exe, Durata limita) {
   // Only the child keeps the writing end; this side reads.
   SetHandleInformation(citire.get(), HANDLE_FLAG_INHERIT, 0);
   std::string iesire;
-  const auto t = ruleazaCuLimita(exe, {"--versiune"}, CREATE_NO_WINDOW, limita, nul->get(),
-                                 scriere.get(), citire.get(), &iesire);
+  const auto t = windows::RuleazaCuLimita({.exe = exe,
+                                           .argumente = {"--versiune"},
+                                           .flags = CREATE_NO_WINDOW,
+                                           .limita = limita,
+                                           .intrare = nul->get(),
+                                           .scriere = scriere.get(),
+                                           .citire = citire.get(),
+                                           .iesire = &iesire});
   if (!t || t->expirat || t->cod != 0) return "";
   return primaLinie(iesire);
 }

@@ -1,0 +1,63 @@
+// Child processes on Windows: only the handles named are inherited, runs have a time limit.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cmd/vidovurodore/os/maner_windows.h"
+#include "platforma/eroare.h"
+#include "platforma/timp.h"
+
+namespace vidovurodore::windows {
+
+using platforma::Durata;
+using platforma::Poate;
+
+// A list of attributes for a child's start-up information, in memory of its own.
+class ListaAtribute {
+ public:
+  [[nodiscard]] static Poate<std::unique_ptr<ListaAtribute>> Creeaza(DWORD numar);
+  ~ListaAtribute();
+  LPPROC_THREAD_ATTRIBUTE_LIST get() {
+    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(memorie_.data());
+  }
+
+ private:
+  explicit ListaAtribute(SIZE_T marime) : memorie_(marime) {}
+  std::vector<char> memorie_;
+  bool gata_ = false;
+};
+
+// A text that Windows takes as UTF-16; a NUL inside it would cut it short, so it is refused.
+[[nodiscard]] Poate<std::wstring> LatFaraNul(const std::string& text);
+
+// The null device, inheritable, for the standard handles a child does not use.
+[[nodiscard]] Poate<Maner> DispozitivulNul();
+
+// How a child with a time limit is started.
+struct Lansare {
+  std::string exe;
+  std::vector<std::string> argumente;  // after the program's own name
+  DWORD flags = 0;
+  Durata limita{};
+  HANDLE intrare = nullptr;  // standard input and error; inheritable
+  HANDLE scriere = nullptr;  // standard output; inheritable
+  // With `iesire`: the reading end of the output pipe, and where its bytes are collected.
+  HANDLE citire = nullptr;
+  std::string* iesire = nullptr;
+};
+
+// How a run with a time limit ended.
+struct Terminare {
+  bool expirat = false;
+  DWORD cod = 0;
+};
+
+// Starts the child, window hidden, inheriting only its standard handles, and waits at most
+// `limita`; killed at the limit.
+[[nodiscard]] Poate<Terminare> RuleazaCuLimita(const Lansare& l);
+
+}  // namespace vidovurodore::windows
