@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <vector>
