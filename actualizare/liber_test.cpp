@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 
 #include "platforma/cripto.h"
 #include "tests/suport/director_temporar.h"
@@ -45,6 +46,16 @@ TEST(Liber, Tabel) {
     EXPECT_EQ(liber, c.liber);
     EXPECT_EQ(motiv, c.motiv);
   }
+}
+
+// An agent that reports its last request at the end of the representable time is busy, not
+// idle: a request "in the future" is never ten minutes old.
+TEST(Liber, UltimaCerereLaCapatulTimpului) {
+  const auto acum = platforma::Timp::DinUnix(1781000000, 0, 7200);
+  StareAgent s{true, 0, platforma::Timp::DinUnix(std::numeric_limits<std::int64_t>::max()), false};
+  EXPECT_EQ(Liber(s, acum, acum.plus(-1h)),
+            std::make_pair(false, std::string("o cerere în ultimele 10 minute")));
+  EXPECT_EQ(Liber(s, acum, acum.plus(-48h)).first, true);
 }
 
 TEST(VerificaPachet, Tabel) {

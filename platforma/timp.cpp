@@ -1,6 +1,7 @@
 // Instants, durations and RFC 3339.
 #include "platforma/timp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -62,6 +63,9 @@ void DataSiOraCivila(std::string& s, const Civil& c, char dupaAnSiLuna, char dup
 }  // namespace
 
 Timp Timp::DinUnix(std::int64_t secunde, std::int32_t nanosecunde, std::int32_t decalaj) {
+  // A count from outside (an agent's answer) may be any 64-bit value; inside the range the
+  // sums below and every later difference of two instants stay far from overflowing.
+  secunde = std::clamp(secunde, kUnixMinim, kUnixMaxim);
   Timp t;
   t.sec_ = secunde + kEpocaUnix + nanosecunde / kNsPeSec;
   t.nsec_ = static_cast<std::int32_t>(nanosecunde % kNsPeSec);

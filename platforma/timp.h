@@ -18,7 +18,8 @@ class Timp {
  public:
   constexpr Timp() = default;
 
-  // Seconds and nanoseconds since the Unix epoch, and the offset east of UTC.
+  // Seconds and nanoseconds since the Unix epoch, and the offset east of UTC. Seconds outside
+  // the years 1 to 9999 are saturated to the nearest end of that range.
   static Timp DinUnix(std::int64_t secunde, std::int32_t nanosecunde = 0, std::int32_t decalaj = 0);
   // The wall clock now, with the local time zone's offset.
   static Timp Acum();
@@ -45,6 +46,9 @@ class Timp {
 
   // Seconds from 0001-01-01 to 1970-01-01.
   static constexpr std::int64_t kEpocaUnix = 62135596800;
+  // The range of Unix seconds that DinUnix keeps: 0001-01-01T00:00:00Z to 9999-12-31T23:59:59Z.
+  static constexpr std::int64_t kUnixMinim = -kEpocaUnix;
+  static constexpr std::int64_t kUnixMaxim = 253402300799;
 
  private:
   std::int64_t sec_ = 0;  // seconds since 0001-01-01T00:00:00Z

@@ -71,6 +71,22 @@ TEST(Timp, DiferenteSaturateSiOrdine) {
   EXPECT_EQ(Timp().minus(a), Durata(std::numeric_limits<std::int64_t>::min()));
 }
 
+// Counts from outside may be any 64-bit value: they end at the years 1 and 9999, never
+// overflow, and still order and subtract.
+TEST(Timp, DinUnixSaturatLaAnii1Si9999) {
+  constexpr auto maxim = std::numeric_limits<std::int64_t>::max();
+  constexpr auto minim = std::numeric_limits<std::int64_t>::min();
+  const Timp sus = Timp::DinUnix(maxim, 999999999);
+  EXPECT_EQ(sus, Timp::DinUnix(Timp::kUnixMaxim, 999999999));
+  EXPECT_EQ(sus.rfc3339(), "9999-12-31T23:59:59.999999999Z");
+  EXPECT_EQ(Timp::DinUnix(minim), Timp());
+  EXPECT_EQ(Timp::DinUnix(minim).rfc3339(), "0001-01-01T00:00:00Z");
+  const Timp acum = Timp::DinUnix(1797325529);
+  EXPECT_LT(acum.minus(sus), std::chrono::nanoseconds(0));
+  EXPECT_TRUE(acum.inainte(sus));
+  EXPECT_EQ(sus.minus(Timp::DinUnix(minim)), Durata(maxim));
+}
+
 TEST(Timp, AcumAreDecalajulLocal) {
   const Timp t = Timp::Acum();
   EXPECT_EQ(t.decalaj(), DecalajLocal(t.unix()));

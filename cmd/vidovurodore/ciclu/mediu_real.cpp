@@ -47,9 +47,12 @@ namespace detaliu {
 std::optional<Json> JsonDeLaAgent(const std::string& adresa, Durata limita) {
   auto r = platforma::ClientHttp(limita).Get(adresa, kPlafonAgent);
   if (!r || r->cod != 200) return std::nullopt;
+  return JsonDinCorp(std::move(r->corp));
+}
+
+std::optional<Json> JsonDinCorp(std::string corp) {
   // One value from the first 65536 bytes, as a stream decoder reads it: what follows the
   // value is not looked at, and a value cut off by the cap does not decode.
-  std::string& corp = r->corp;
   if (corp.size() > kPlafonAgent) corp.resize(kPlafonAgent);
   std::istringstream in(std::move(corp));
   Json j;
@@ -137,18 +140,25 @@ Poate<void> mediuReal::PornesteGarda(const std::string& tinta, const std::string
   return pornesteDetasat(copie, {"garda", tinta, cale, caleVeche});
 }
 
-actualizare::StareAgent mediuReal::StareAgentului() {
-  RaspunsActivitate r;
-  if (!cereLocal("/api/health", r) || r.version.empty()) return {};
+actualizare::StareAgent detaliu::StareDin(const RaspunsActivitate& r) {
+  if (r.version.empty()) return {};
   actualizare::StareAgent s;
   s.Ruleaza = true;
   s.Ocupat = r.ocupat;
   s.FereastraDeschisa = r.fereastraDeschisa;
   if (r.ultimaCerereLa > 0) {
-    s.UltimaCerereLa =
-        platforma::Timp::DinUnix(r.ultimaCerereLa, 0, platforma::DecalajLocal(r.ultimaCerereLa));
+    // A count past the year 9999 names no instant: it is taken as the last second of that
+    // year, a request still to come, which keeps the agent from counting as idle.
+    const std::int64_t sec = std::min(r.ultimaCerereLa, platforma::Timp::kUnixMaxim);
+    s.UltimaCerereLa = platforma::Timp::DinUnix(sec, 0, platforma::DecalajLocal(sec));
   }
   return s;
+}
+
+actualizare::StareAgent mediuReal::StareAgentului() {
+  RaspunsActivitate r;
+  if (!cereLocal("/api/health", r)) return {};
+  return detaliu::StareDin(r);
 }
 
 std::pair<std::string, std::string> mediuReal::TintaBrokerului() {

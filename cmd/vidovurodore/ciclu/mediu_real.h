@@ -62,6 +62,8 @@ namespace detaliu {
 // first 65536 bytes of a 200 answer. Nothing for a transport error, a time-out, another
 // status, or text that is not a whole JSON value within those bytes.
 std::optional<platforma::Json> JsonDeLaAgent(const std::string& adresa, Durata limita);
+// The one JSON value of an answer's body, read as JsonDeLaAgent reads it.
+std::optional<platforma::Json> JsonDinCorp(std::string corp);
 
 // Fills `dest` from a decoded answer. A JSON null leaves every field at zero; a value
 // that is not an object, or a field of the wrong type, fails.
@@ -74,6 +76,9 @@ bool Decodeaza(const platforma::Json& j, R& dest) {
   dest = std::move(r);
   return true;
 }
+
+// The agent's activity from its decoded "/api/health": all empty when the version is empty.
+actualizare::StareAgent StareDin(const RaspunsActivitate& r);
 
 // sanatateaBarei against the agent at `local`, within `limita`, through `paza`.
 std::pair<actualizare::Sanatate, bool> SanatateaDe(const std::string& local, Durata limita,
