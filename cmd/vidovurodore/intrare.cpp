@@ -29,28 +29,55 @@ void seteazaGlobalele() {
 
 }  // namespace
 
+Alegere AlegeRolul(const std::vector<std::string>& cuvinte) {
+  Alegere a;
+  const std::string primul = cuvinte.empty() ? "" : cuvinte.front();
+  if (!cuvinte.empty()) a.argumente.assign(cuvinte.begin() + 1, cuvinte.end());
+  const std::size_t n = a.argumente.size();
+  if (primul == "instaleaza" || primul == "sterge" || primul == "opreste") {
+    a.rol = Rol::Administrare;
+  } else if (primul == "--version" || primul == "-versiune" || primul == "--versiune") {
+    a.rol = Rol::Versiune;
+  } else if (primul == "fereastra") {
+    a.rol = Rol::Fereastra;
+    a.numarBun = n == 1;
+  } else if (primul == "verifica-pachet") {
+    a.rol = Rol::VerificaPachet;
+    a.numarBun = n == 1;
+  } else if (primul == "garda") {
+    a.rol = Rol::Garda;
+    a.numarBun = n == 3;
+  } else if (primul == "o-data") {
+    a.rol = Rol::OData;
+  }
+  return a;
+}
+
 int Intrare(const std::vector<std::string>& cuvinte, std::ostream& out, std::ostream& err) {
   seteazaGlobalele();
-  const std::string primul = cuvinte.empty() ? "" : cuvinte.front();
-  const std::vector<std::string> rest(cuvinte.empty() ? cuvinte.end() : cuvinte.begin() + 1,
-                                      cuvinte.end());
+  const Alegere a = AlegeRolul(cuvinte);
+  const std::vector<std::string>& rest = a.argumente;
 
-  if (primul == "instaleaza" || primul == "sterge" || primul == "opreste") {
-    if (auto r = instaleazaServiciul(cuvinte); !r) {
-      err << r.error().text() << "\n";
-      return 1;
-    }
-    return 0;
+  switch (a.rol) {
+    case Rol::Administrare:
+      if (auto r = instaleazaServiciul(cuvinte); !r) {
+        err << r.error().text() << "\n";
+        return 1;
+      }
+      return 0;
+    case Rol::Versiune:
+      out << setari::versiune << "\n";
+      return 0;
+    case Rol::Fereastra:
+      if (a.numarBun) ruleazaFereastra(rest[0]);
+      return 0;
+    case Rol::VerificaPachet:
+      return verificaPachetCuvant(rest, out, err);
+    case Rol::Garda:
+    case Rol::OData:
+    case Rol::Serviciu:
+      break;
   }
-  if (primul == "--version" || primul == "-versiune" || primul == "--versiune") {
-    out << setari::versiune << "\n";
-    return 0;
-  }
-  if (primul == "fereastra") {
-    if (rest.size() == 1) ruleazaFereastra(rest[0]);
-    return 0;
-  }
-  if (primul == "verifica-pachet") return verificaPachetCuvant(rest, out, err);
 
   const std::string dir = actualizare::DirectorImplicit();
   if (dir.empty()) {
@@ -59,8 +86,8 @@ int Intrare(const std::vector<std::string>& cuvinte, std::ostream& out, std::ost
   }
   const auto inchide = pornesteJurnalul(dir);
 
-  if (primul == "garda") {
-    if (rest.size() != 3) {
+  if (a.rol == Rol::Garda) {
+    if (!a.numarBun) {
       platforma::Jurnal(
           "[garda] utilizare: vidovurodore garda <tinta> <pachet> <pachet-vechi|\"\">");
       return 2;
@@ -69,7 +96,7 @@ int Intrare(const std::vector<std::string>& cuvinte, std::ostream& out, std::ost
     inchide();
     return 0;
   }
-  if (primul == "o-data") {
+  if (a.rol == Rol::OData) {
     ciclu(dir);
     inchide();
     return 0;
