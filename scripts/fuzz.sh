@@ -26,6 +26,10 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
+# Suppressions match function names: the reports must be symbolized.
+if [[ -x /usr/lib/llvm-16/bin/llvm-symbolizer ]]; then
+  export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer
+fi
 mkdir -p "$build/fuzz-gasite" "$build/fuzz-jurnal"
 
 ruleaza() {
@@ -34,8 +38,12 @@ ruleaza() {
   local optiuni=(-max_total_time="$secunde" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="$build/fuzz-gasite/$nume-")
   [[ -f "fuzz/$nume.dict" ]] && optiuni+=(-dict="fuzz/$nume.dict")
+  # OpenSSL's leak (fuzz/lsan.supp) is recognised only through OpenSSL's own frames.
+  local asan="$ASAN_OPTIONS"
+  [[ "$nume" == semnatura_pe ]] && asan+=":fast_unwind_on_malloc=0"
   mkdir -p "$corpus"
-  if "$build/fuzz/$t" "${optiuni[@]}" "$corpus" "fuzz/corpus/$nume" >"$jurnal" 2>&1; then
+  if ASAN_OPTIONS="$asan" "$build/fuzz/$t" "${optiuni[@]}" "$corpus" "fuzz/corpus/$nume" \
+    >"$jurnal" 2>&1; then
     local exec pesec
     exec=$(sed -n 's/^stat::number_of_executed_units: *//p' "$jurnal")
     pesec=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$jurnal")
