@@ -32,16 +32,16 @@ struct Iesire {
 
 class PublicaTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    comun_ = std::make_unique<suport::DirectorTemporar>();
-    autoritate_ = std::make_unique<suport::AutoritateTest>(comun_->sub("autoritate"),
-                                                           "Autoritate de test vidovurodore");
-    editor_ = autoritate_->Emite({setari::editor, setari::editor});
-    altEditor_ = autoritate_->Emite({"Alt Editor SRL", "Alt Editor SRL"});
-  }
-  static void TearDownTestSuite() {
-    autoritate_.reset();
-    comun_.reset();
+  // One test authority and its two publishers for the whole test program.
+  struct Autoritate {
+    suport::DirectorTemporar dir;
+    suport::AutoritateTest ca{dir.sub("autoritate"), "Autoritate de test vidovurodore"};
+    suport::Semnatar editor = ca.Emite({setari::editor, setari::editor});
+    suport::Semnatar altEditor = ca.Emite({"Alt Editor SRL", "Alt Editor SRL"});
+  };
+  static Autoritate& Comuna() {
+    static Autoritate a;
+    return a;
   }
 
   // The tool with the test authority trusted and the clock at `acum`.
@@ -71,12 +71,12 @@ class PublicaTest : public ::testing::Test {
     }
     return cale;
   }
-  static const suport::Semnatar* Editor() { return &editor_; }
+  static const suport::Semnatar* Editor() { return &Comuna().editor; }
   // The publisher check that the tests' tool and client use.
   static platforma::Poate<void> VerificaEditorul(const std::string& cale) {
-    return VerificaCuAutoritatea(cale, autoritate_->certificat());
+    return VerificaCuAutoritatea(cale, Comuna().ca.certificat());
   }
-  static const suport::Semnatar* AltEditor() { return &altEditor_; }
+  static const suport::Semnatar* AltEditor() { return &Comuna().altEditor; }
 
   // The folder's manifest as the client reads it.
   actualizare::Manifest Manifestul() const {
@@ -97,12 +97,6 @@ class PublicaTest : public ::testing::Test {
   suport::DirectorTemporar pachete;
   std::string dosar = d.sub("rudad-evorizo");
   platforma::Timp acum = platforma::Timp::DinUnix(1797325529, 0, 7200);
-
- private:
-  static inline std::unique_ptr<suport::DirectorTemporar> comun_;
-  static inline std::unique_ptr<suport::AutoritateTest> autoritate_;
-  static inline suport::Semnatar editor_;
-  static inline suport::Semnatar altEditor_;
 };
 
 }  // namespace vidovurodore::publica::test

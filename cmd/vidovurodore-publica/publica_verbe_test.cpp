@@ -425,12 +425,19 @@ TEST_F(Verbe, CaleaPrincipalaSiRefuzurile) {
        "",
        "           vidovurodore-publica verifica <dosar> <cheie-publica>...\n"},
   };
+  // Published once; each case starts from a copy.
+  Publicat();
+  const std::string publicat = pachete.sub("publicat");
+  fs::copy(platforma::CaleDin(dosar), platforma::CaleDin(publicat), fs::copy_options::recursive);
   for (const auto& c : cazuri) {
     SCOPED_TRACE(c.nume);
     std::error_code ec;
     fs::remove_all(platforma::CaleDin(dosar), ec);
     fs::remove(platforma::CaleDin(d.sub("noua.pem")), ec);
-    if (!c.gol) Publicat();
+    if (!c.gol) {
+      fs::copy(platforma::CaleDin(publicat), platforma::CaleDin(dosar),
+               fs::copy_options::recursive);
+    }
     if (c.pregateste) c.pregateste();
     const auto inainte = Fisierele(platforma::TextCale(d.cale()));
     std::vector<std::string> cuvinte;

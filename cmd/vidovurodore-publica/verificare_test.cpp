@@ -1,5 +1,6 @@
 // "verifica" on a folder with each kind of fault: every problem is named on its own line, in the
 // client's words, and a folder without faults gets the one line that says so.
+#include <filesystem>
 #include <functional>
 
 #include "cmd/vidovurodore-publica/chei.h"
@@ -141,11 +142,17 @@ TEST_F(Verificare, FiecareGresealaPeRandulEi) {
        {"semnătura manifestului nu trece cu nicio cheie cunoscută",
         "2.0.14/mac: pachet refuzat: "}},
   };
+  // Published once; each case starts from a copy.
+  Publicat();
+  const std::string publicat = pachete.sub("publicat");
+  std::filesystem::copy(platforma::CaleDin(dosar), platforma::CaleDin(publicat),
+                        std::filesystem::copy_options::recursive);
   for (const auto& c : cazuri) {
     SCOPED_TRACE(c.nume);
     std::error_code ec;
     std::filesystem::remove_all(platforma::CaleDin(dosar), ec);
-    Publicat();
+    std::filesystem::copy(platforma::CaleDin(publicat), platforma::CaleDin(dosar),
+                          std::filesystem::copy_options::recursive);
     c.strica();
     const Iesire r = Ruleaza({"verifica", dosar, pub1});
     EXPECT_EQ(r.cod, c.probleme.size() == 1 && c.probleme[0].starts_with("manifest valid") ? 0 : 1);
