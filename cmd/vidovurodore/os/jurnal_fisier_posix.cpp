@@ -47,12 +47,23 @@ std::int64_t FisierAdaugare::marime() const {
 }
 
 platforma::Poate<std::size_t> FisierAdaugare::adauga(std::string_view p) {
+  const int fd = static_cast<int>(h_);
   std::size_t scris = 0;
   while (scris < p.size()) {
-    const ssize_t r = ::write(static_cast<int>(h_), p.data() + scris, p.size() - scris);
+    const ssize_t r = ::write(fd, p.data() + scris, p.size() - scris);
     if (r < 0) {
       if (errno == EINTR) continue;
-      return platforma::Esec(EroareErrno("write", "vidovurodore.log"));
+      const auto eroare = EroareErrno("write", "vidovurodore.log");
+      // A full disk may take the start of a line and refuse the rest: that start is cut off
+      // again, so the next line does not run on from it. Only while the file still ends with
+      // this write, so that another process's line is never touched.
+      struct stat st {};
+      const off_t capat = ::lseek(fd, 0, SEEK_CUR);
+      if (scris > 0 && capat >= static_cast<off_t>(scris) && ::fstat(fd, &st) == 0 &&
+          st.st_size == capat) {
+        (void)::ftruncate(fd, capat - static_cast<off_t>(scris));
+      }
+      return platforma::Esec(eroare);
     }
     if (r == 0) break;
     scris += static_cast<std::size_t>(r);
