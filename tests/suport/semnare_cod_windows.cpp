@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "cmd/vidovurodore/os/maner_windows.h"
+#include "cmd/vidovurodore/os/procese.h"
 #include "platforma/text_windows.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/semnare_cod.h"
@@ -28,31 +30,6 @@ std::string CuvantSh(const std::string& t) {
   for (const char c : t) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return r + "'";
 }
-
-// A text as one argument of a Windows command line (the parsing rules of CommandLineToArgvW).
-std::wstring ArgumentWindows(const std::wstring& t) {
-  std::wstring r = L"\"";
-  std::size_t barari = 0;
-  for (const wchar_t c : t) {
-    if (c == L'\\') {
-      ++barari;
-      continue;
-    }
-    r.append(c == L'"' ? 2 * barari + 1 : barari, L'\\');
-    barari = 0;
-    r += c;
-  }
-  r.append(2 * barari, L'\\');
-  return r + L"\"";
-}
-
-struct Manere {
-  PROCESS_INFORMATION pi{};
-  ~Manere() {
-    if (pi.hProcess != nullptr && pi.hProcess != INVALID_HANDLE_VALUE) CloseHandle(pi.hProcess);
-    if (pi.hThread != nullptr && pi.hThread != INVALID_HANDLE_VALUE) CloseHandle(pi.hThread);
-  }
-};
 
 }  // namespace
 
@@ -88,14 +65,15 @@ int RuleazaPeGazda(const std::vector<std::string>& argumente, const std::string&
              CuvantSh(gazdaStare + ".tmp") + " && mv " + CuvantSh(gazdaStare + ".tmp") + " " +
              CuvantSh(gazdaStare);
 
-  std::wstring linie = L"/bin/sh -c " + ArgumentWindows(platforma::Lat(comanda));
+  std::wstring linie = L"/bin/sh -c " + platforma::Lat(vidovurodore::CitatArgument(comanda));
   STARTUPINFOW si{};
   si.cb = sizeof(si);
-  Manere m;
+  PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, linie.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &m.pi)) {
+                      &pi)) {
     throw std::runtime_error("/bin/sh nu pornește: " + std::to_string(GetLastError()));
   }
+  const vidovurodore::Maner proces(pi.hProcess), fir(pi.hThread);
   const auto termen = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (!fs::exists(Cale(stare), ec)) {
     if (std::chrono::steady_clock::now() > termen) {

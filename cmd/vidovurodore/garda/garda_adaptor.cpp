@@ -133,15 +133,21 @@ Poate<void> gardaSistem::opreste(const std::vector<procesAgent>& procese) {
   return platforma::Esec("procesul " + ramase + " nu s-a oprit nici forțat");
 }
 
-bool gardaSistem::asteaptaIesirea(const std::vector<procesAgent>& procese, Durata termen) {
+bool gardaSistem::asteaptaPana(const std::function<bool()>& gata, Durata termen, Durata pas) {
   const platforma::Timp limita = acum_().plus(termen);
   for (;;) {
-    const bool unulTraieste =
-        std::ranges::any_of(procese, [&](const procesAgent& p) { return p_->Traieste(p); });
-    if (!unulTraieste) return true;
+    if (gata()) return true;
     if (!acum_().inainte(limita)) return false;
-    asteapta_(kPasIesire);
+    asteapta_(pas);
   }
+}
+
+bool gardaSistem::asteaptaIesirea(const std::vector<procesAgent>& procese, Durata termen) {
+  return asteaptaPana(
+      [&] {
+        return std::ranges::none_of(procese, [&](const procesAgent& p) { return p_->Traieste(p); });
+      },
+      termen, kPasIesire);
 }
 
 Poate<void> gardaSistem::PastreazaVechiul() {
@@ -186,12 +192,7 @@ Poate<void> gardaSistem::PornesteAgentul(const Rulare& r) {
 }
 
 bool gardaSistem::asteaptaSaAsculte() {
-  const platforma::Timp limita = acum_().plus(kAscultare);
-  for (;;) {
-    if (sanatate_().second) return true;
-    if (!acum_().inainte(limita)) return false;
-    asteapta_(kPasAscultare);
-  }
+  return asteaptaPana([&] { return sanatate_().second; }, kAscultare, kPasAscultare);
 }
 
 Poate<Sanatate> gardaSistem::SanatateaAgentului() {

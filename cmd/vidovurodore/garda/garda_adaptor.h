@@ -45,6 +45,8 @@ class gardaSistem final : public actualizare::Sistem {
  private:
   // Exit on request within 30 s, else termination and 10 s more.
   [[nodiscard]] Poate<void> opreste(const std::vector<actualizare::procesAgent>& procese);
+  // True when `gata` holds before `termen` has passed; asked again every `pas`.
+  bool asteaptaPana(const std::function<bool()>& gata, Durata termen, Durata pas);
   // True when every process has exited before `termen` has passed.
   bool asteaptaIesirea(const std::vector<actualizare::procesAgent>& procese, Durata termen);
   // True when the local API answers within 60 s.
