@@ -88,12 +88,12 @@ Poate<Pachet> PachetDin(const std::string& fisier, const std::string& v, const c
 
 // Copies the packages into the version's folder, each unless it already holds those bytes, and
 // checks each copy against its record, so a file changed while it was read is not published.
-// On failure the copies made here are removed when `nou` (nothing refers to them).
+// `copiate` receives every file written.
 Poate<void> CopiazaPachetele(const Dosar& d, const Adaugare& a,
-                             const actualizare::IntrareVersiune& e, bool nou) {
+                             const actualizare::IntrareVersiune& e,
+                             std::vector<std::string>& copiate) {
   const std::string folder = platforma::Alatura(d.cale, a.versiune);
   if (auto r = platforma::CreeazaDirector(folder, platforma::kMod755); !r) return r;
-  std::vector<std::string> copiate;
   const struct {
     const char* sistem;
     const std::string& din;
@@ -114,16 +114,19 @@ Poate<void> CopiazaPachetele(const Dosar& d, const Adaugare& a,
       }
     }
     if (!r) {
-      if (nou) {
-        for (const auto& c : copiate) platforma::StergeFisier(c);
-        std::error_code ec;
-        std::filesystem::remove(platforma::CaleDin(folder), ec);  // only when left empty
-      }
       return Esec(
           Eroare::Inveleste(std::string("pachetul ") + sistem + " nu s-a copiat: ", r.error()));
     }
   }
   return {};
+}
+
+// Takes back the copies of a new version that is not published after all: nothing refers to them.
+void Renunta(const Dosar& d, const std::string& versiune, const std::vector<std::string>& copiate) {
+  for (const auto& c : copiate) platforma::StergeFisier(c);
+  std::error_code ec;
+  // Only when left empty: files that were there before stay.
+  std::filesystem::remove(platforma::CaleDin(platforma::Alatura(d.cale, versiune)), ec);
 }
 
 }  // namespace
@@ -184,9 +187,14 @@ Poate<std::string> Adauga(const Dosar& d, const Adaugare& a, const Unelte& u) {
     pregatit = std::move(*p);
   }
 
-  if (auto r = CopiazaPachetele(d, a, e, nou); !r) return Esec(r.error());
+  std::vector<std::string> copiate;
+  Poate<void> r = CopiazaPachetele(d, a, e, copiate);
+  if (r && pregatit) r = ScrieManifestul(d, *pregatit);
+  if (!r) {
+    if (nou) Renunta(d, a.versiune, copiate);
+    return Esec(r.error());
+  }
   if (!pregatit) return Neschimbat(vechi);
-  if (auto r = ScrieManifestul(d, *pregatit); !r) return Esec(r.error());
   return Scris(m, pregatit->seq);
 }
 
