@@ -1,5 +1,6 @@
 // The guard's primitives that are the same on every platform, and their small text rules.
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -17,6 +18,7 @@
 namespace vidovurodore {
 namespace {
 
+namespace fs = std::filesystem;
 using platforma::Esec;
 
 constexpr std::size_t kMaxVersiune = 40;
@@ -58,15 +60,44 @@ Poate<void> primitiveComune::CereIesirea(const std::vector<actualizare::procesAg
 }
 
 Poate<void> primitiveComune::DeschideFereastra(const std::string& unde, const std::string& tinta) {
+  if (!copieFerestre_) {
+    auto copie = copiaFerestrelor();
+    if (!copie) return Esec(copie.error());
+    copieFerestre_ = std::move(*copie);
+  }
+  return pornesteCaOmul(unde, *copieFerestre_, {"fereastra", tinta},
+                        platforma::DirectorulLui(*copieFerestre_));
+}
+
+Poate<std::string> primitiveComune::copiaFerestrelor() {
   const Poate<std::string> exe =
       o_.executabil.empty() ? caleaExecutabilului() : Poate<std::string>(o_.executabil);
   if (!exe) return Esec(exe.error());
-  // A copy of its own, so that the guard's copy can be replaced while windows still run.
-  const std::string folder = platforma::Alatura(platforma::DirectorulLui(*exe), "fereastra");
-  const std::string copie = platforma::Alatura(folder, platforma::NumeFisier(*exe));
-  if (auto r = platforma::CreeazaDirector(folder, platforma::kMod755); !r) return r;
-  if (auto r = platforma::CopiazaAtomic(*exe, copie, platforma::kMod755); !r) return r;
-  return pornesteCaOmul(unde, copie, {"fereastra", tinta}, folder);
+  // A copy of its own, so that the guard's copy can be replaced while windows still run; one
+  // per guard run, in a folder of its own, because Windows lets nobody replace a program's file
+  // while it runs: neither the next session's window of this run nor a later run may need to.
+  const std::string ferestre = platforma::Alatura(platforma::DirectorulLui(*exe), "fereastra");
+  if (auto r = platforma::CreeazaDirector(ferestre, platforma::kMod755); !r) return Esec(r.error());
+  // What earlier runs left goes, except where a window still runs.
+  std::error_code ec;
+  for (const auto& intrare : fs::directory_iterator(platforma::CaleDin(ferestre), ec)) {
+    std::error_code ignorat;
+    fs::remove_all(intrare.path(), ignorat);
+  }
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string folder = platforma::Alatura(ferestre, std::to_string(n));
+    if (!fs::create_directory(platforma::CaleDin(folder), ec)) {
+      if (ec) return Esec(platforma::EroareFisier("mkdir", folder, ec));
+      continue;  // taken by a window that still runs
+    }
+    fs::permissions(platforma::CaleDin(folder), platforma::kMod755, fs::perm_options::replace, ec);
+    const std::string copie = platforma::Alatura(folder, platforma::NumeFisier(*exe));
+    if (auto r = platforma::CopiazaAtomic(*exe, copie, platforma::kMod755); !r) {
+      return Esec(r.error());
+    }
+    return copie;
+  }
+  return Esec("nu e loc pentru o copie nouă în " + ferestre);
 }
 
 Poate<void> primitiveComune::Intoarce() {

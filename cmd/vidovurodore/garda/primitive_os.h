@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +59,11 @@ class primitiveComune : public actualizare::primitive {
   const OptiuniPrimitive& optiuni() const { return o_; }
 
  private:
+  // The copy of the executable that this run's windows run from, made before the first.
+  [[nodiscard]] Poate<std::string> copiaFerestrelor();
+
   OptiuniPrimitive o_;
+  std::optional<std::string> copieFerestre_;
 };
 
 // This platform's primitives for the data folder `dir` and the old package `caleVeche`.

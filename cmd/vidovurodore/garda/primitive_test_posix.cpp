@@ -377,27 +377,52 @@ TEST_F(Programe, AgentulPornitInFolderulProgramuluiFaraArgumente) {
   EXPECT_EQ(r.randuri[1], o.folderProgram);
 }
 
-TEST_F(Programe, FereastraPornitaDinCopiaEiProaspata) {
+TEST_F(Programe, FerestreleUneiRulariDinCopiaEiProaspata) {
   const std::string garda = cale("garda/vidovurodore");
-  fs::create_directories(platforma::CaleDin(cale("garda/fereastra/iesire")));
+  const std::string iesire = cale("iesire");
+  fs::create_directories(platforma::CaleDin(iesire));
+  // Records its name, arguments and folder in a file of its own in `iesire`; `semn` tells
+  // the copies of one executable from another's.
+  const auto program = [&](const std::string& semn) {
+    return "#!/bin/sh\nout='" + iesire + "'/$$\n{ printf '%s|' \"$0\" \"$@\"; echo; pwd; } > " +
+           "\"$out\"\nmv \"$out\" \"$out.ok\"\n# " + semn + "\n";
+  };
+  const auto inregistrari = [&](std::size_t n) {
+    std::multiset<std::string> r;
+    EXPECT_TRUE(pana([&] {
+      r.clear();
+      for (const auto& f : fs::directory_iterator(platforma::CaleDin(iesire))) {
+        if (f.path().extension() == ".ok") {
+          r.insert(platforma::CitesteFisier(platforma::TextCale(f.path())).value_or(""));
+        }
+      }
+      return r.size() == n;
+    }));
+    return r;
+  };
   auto o = optiuniPrimitive(d.sub("date"), "");
   o.executabil = garda;
-  primitivePosix p(o, [](pid_t) { return false; });
-  const std::string copie = cale("garda/fereastra/vidovurodore");
+  const std::string copie = cale("garda/fereastra/1/vidovurodore");
 
-  for (const std::string versiune : {"2.0.16", "2.0.17"}) {
-    // A changed executable shows that the copy is made anew each time.
-    scrieProgram(garda, std::string(kInregistreaza) + "# " + versiune + "\n");
-    ASSERT_TRUE(p.DeschideFereastra(sesiuneaMea(), versiune));
-    const Inregistrare r(asteaptaFisierul(cale("garda/fereastra/iesire/vidovurodore")));
-    fs::remove(platforma::CaleDin(cale("garda/fereastra/iesire/vidovurodore.ok")));
-    ASSERT_GE(r.randuri.size(), 2u);
-    EXPECT_EQ(r.randuri[0], copie + "|fereastra|" + versiune + "|");
-    EXPECT_EQ(r.randuri[1], platforma::DirectorulLui(copie));
-    EXPECT_EQ(platforma::CitesteFisier(copie).value_or(""),
-              platforma::CitesteFisier(garda).value_or("x"));
-  }
+  // One copy for every window of a run, made before the first.
+  scrieProgram(garda, program("1"));
+  primitivePosix p(o, [](pid_t) { return false; });
+  ASSERT_TRUE(p.DeschideFereastra(sesiuneaMea(), "2.0.16"));
+  ASSERT_TRUE(p.DeschideFereastra(sesiuneaMea(), "2.0.16"));
+  const std::string rand = copie + "|fereastra|2.0.16|\n" + platforma::DirectorulLui(copie) + "\n";
+  EXPECT_EQ(inregistrari(2), (std::multiset<std::string>{rand, rand}));
+  EXPECT_EQ(platforma::CitesteFisier(copie).value_or(""), program("1"));
+
+  // A later run copies the executable afresh; what the earlier one left is gone.
+  scrieProgram(garda, program("2"));
+  primitivePosix urmatoarea(o, [](pid_t) { return false; });
+  ASSERT_TRUE(urmatoarea.DeschideFereastra(sesiuneaMea(), "2.0.17"));
+  EXPECT_EQ(inregistrari(3).count(copie + "|fereastra|2.0.17|\n" + platforma::DirectorulLui(copie) +
+                                  "\n"),
+            1u);
+  EXPECT_EQ(platforma::CitesteFisier(copie).value_or(""), program("2"));
   EXPECT_FALSE(platforma::Exista(copie + ".nou"));
+  EXPECT_FALSE(platforma::Exista(cale("garda/fereastra/2")));
 }
 
 TEST_F(Programe, PornireaEsueazaCuMotivul) {

@@ -4,6 +4,7 @@
 // After windows.h:
 #include <gtest/gtest.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,6 +57,11 @@ void scrieIntreg(const std::wstring& cale, const std::string& text) {
 //   nubrisk-tray.exe  creates its session's stop event and the global one, writes <exe>.gata and
 //                     exits when one is set; given "surd", it ignores them;
 //   inregistreaza.exe records its arguments and working folder in <exe>.ok;
+//   ramane.exe        records its arguments and working folder in <exe>.<pid>.ok, then sleeps
+//                     for two minutes, as a window that stays open;
+//   mosteniri.exe     records in <exe>.ok the file types of its standard handles and whether
+//                     the handle whose value is its last argument reached it, then sleeps for
+//                     two minutes;
 //   any other name    sleeps for two minutes.
 const bool kRol = [] {
   const std::wstring cale = caleaMea();
@@ -89,6 +95,25 @@ const bool kRol = [] {
     folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
     scrieIntreg(cale + L".ok", argumenteleMele() + "\n" + platforma::Ingust(folder));
     ExitProcess(0);
+  }
+  if (nume == L"ramane.exe") {
+    std::wstring folder(32768, L'\0');
+    folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+    scrieIntreg(cale + L"." + std::to_wstring(GetCurrentProcessId()) + L".ok",
+                argumenteleMele() + "\n" + platforma::Ingust(folder));
+  }
+  if (nume == L"mosteniri.exe") {
+    int n = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
+    const auto valoare = n > 1 ? std::stoull(argv[n - 1]) : 0;
+    LocalFree(argv);
+    std::string tipuri;
+    for (const DWORD care : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+      tipuri += std::to_string(GetFileType(GetStdHandle(care))) + " ";
+    }
+    DWORD flags = 0;
+    const bool mostenit = GetHandleInformation(reinterpret_cast<HANDLE>(valoare), &flags);
+    scrieIntreg(cale + L".ok", tipuri + (mostenit ? "mostenit" : "nemostenit"));
   }
   Sleep(120000);
   ExitProcess(0);
@@ -143,6 +168,27 @@ class ProceseDeTest {
 
  private:
   std::vector<HANDLE> procese_;
+};
+
+// Ends, at the end of a test, every process whose image has the file name `nume`: the programs
+// that the code under test starts and does not hand back.
+struct OmoaraLaSfarsit {
+  std::wstring nume;
+  ~OmoaraLaSfarsit() {
+    HANDLE instantaneu = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W intrare{};
+    intrare.dwSize = sizeof intrare;
+    for (BOOL ok = Process32FirstW(instantaneu, &intrare); ok;
+         ok = Process32NextW(instantaneu, &intrare)) {
+      if (_wcsicmp(intrare.szExeFile, nume.c_str()) != 0) continue;
+      if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, intrare.th32ProcessID)) {
+        TerminateProcess(h, 1);
+        WaitForSingleObject(h, 5000);
+        CloseHandle(h);
+      }
+    }
+    CloseHandle(instantaneu);
+  }
 };
 
 struct Programe : ::testing::Test {
@@ -238,16 +284,48 @@ TEST_F(Programe, PornitInSesiuneCuArgumenteleNeschimbate) {
             "numărul sesiunii \"abc\" nu se poate citi: sintaxă nevalidă");
 }
 
-TEST_F(Programe, FereastraPornitaDinCopiaEi) {
+// The windows' records: "<arguments>\n<working folder>", one per window, in any order.
+std::multiset<std::string> inregistrarileFerestrelor(const std::string& ferestre) {
+  std::multiset<std::string> r;
+  std::error_code ec;
+  for (const auto& f : fs::recursive_directory_iterator(platforma::CaleDin(ferestre), ec)) {
+    const std::string cale = platforma::TextCale(f.path());
+    if (cale.ends_with(".ok")) r.insert(platforma::CitesteFisier(cale).value_or(""));
+  }
+  return r;
+}
+
+TEST_F(Programe, FerestreleUneiRulariDinCopiaLorCatTimpCeleDinainteRuleaza) {
   auto o = optiuni();
-  o.executabil = d.sub("garda/inregistreaza.exe");
+  o.executabil = d.sub("garda/ramane.exe");
   copieAMea(o.executabil);
+  OmoaraLaSfarsit omoara{L"ramane.exe"};
+  const std::string ferestre = d.sub("garda/fereastra");
+  const auto inregistrate = [&](std::size_t n) {
+    return pana([&] { return inregistrarileFerestrelor(ferestre).size() == n; });
+  };
+
+  // Two sessions of one run: the second window starts while the first runs from the copy,
+  // which Windows would not let anyone replace.
   auto p = primitiveOS(o);
   ASSERT_TRUE(p->DeschideFereastra(sesiuneaMea(), "2.0.16"));
-  const std::string copie = d.sub("garda/fereastra/inregistreaza.exe");
-  ASSERT_TRUE(pana([&] { return platforma::Exista(copie + ".ok"); }));
-  EXPECT_EQ(platforma::CitesteFisier(copie + ".ok").value_or(""),
-            "fereastra|2.0.16|\n" + d.sub("garda\\fereastra"));
+  ASSERT_TRUE(inregistrate(1));
+  const auto doi = p->DeschideFereastra(sesiuneaMea(), "2.0.16");
+  ASSERT_TRUE(doi) << doi.error().text();
+  ASSERT_TRUE(inregistrate(2));
+
+  // The next run, while both windows of the last one still run, gets a copy of its own.
+  auto urmatoarea = primitiveOS(o);
+  const auto trei = urmatoarea->DeschideFereastra(sesiuneaMea(), "2.0.17");
+  ASSERT_TRUE(trei) << trei.error().text();
+  ASSERT_TRUE(inregistrate(3));
+  const std::string prima = d.sub("garda\\fereastra\\1");
+  const std::string aDoua = d.sub("garda\\fereastra\\2");
+  EXPECT_EQ(
+      inregistrarileFerestrelor(ferestre),
+      (std::multiset<std::string>{"fereastra|2.0.16|\n" + prima, "fereastra|2.0.16|\n" + prima,
+                                  "fereastra|2.0.17|\n" + aDoua}));
+  EXPECT_FALSE(platforma::Exista(platforma::Alatura(prima, "ramane.exe.nou")));
 }
 
 }  // namespace
