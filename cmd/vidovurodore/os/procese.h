@@ -1,4 +1,4 @@
-// Starting a detached copy of a program, and Windows command-line quoting.
+// Starting a detached copy of a program, finding one that runs, and Windows command-line quoting.
 #pragma once
 
 #include <string>
@@ -12,6 +12,10 @@ namespace vidovurodore {
 // with standard input and output on the null device; does not wait for it.
 [[nodiscard]] platforma::Poate<void> pornesteDetasatOS(const std::string& exe,
                                                        const std::vector<std::string>& argumente);
+
+// Whether some process runs the program file `exe` now (the same path; on Windows without
+// regard to case). Processes this one may not look at do not count.
+bool RuleazaDin(const std::string& exe);
 
 // One argument quoted so that the standard Windows command-line parser gives it
 // back unchanged (blanks, quotes, backslashes, empty arguments).

@@ -1,7 +1,10 @@
-// The detached start on POSIX: arguments arrive unchanged, in the program's folder.
+// The detached start on POSIX: arguments arrive unchanged, in the program's folder; the process
+// that runs a given file is found.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "cmd/vidovurodore/os/procese.h"
@@ -32,6 +35,32 @@ TEST(PornesteDetasat, ArgumenteleAjungNeschimbate) {
   // Reparented: its parent is no longer this process.
   EXPECT_TRUE(continut.starts_with("a b|q\"uote||ăș țî|")) << continut;
   EXPECT_NE(continut.substr(continut.rfind('|') + 1), std::to_string(getpid()));
+}
+
+TEST(RuleazaDin, ProgramulDinAcelFisier) {
+  suport::DirectorTemporar d;
+  const std::string copie = d.sub("garda/somn");
+  std::filesystem::create_directories(platforma::CaleDin(d.sub("garda")));
+  std::filesystem::copy_file("/bin/sleep", platforma::CaleDin(copie));
+  std::filesystem::copy_file("/bin/sleep", platforma::CaleDin(d.sub("somn")));
+  EXPECT_FALSE(RuleazaDin(copie));
+  ASSERT_TRUE(pornesteDetasatOS(copie, {"120"}));
+  bool ruleaza = false;
+  for (int i = 0; i < 200 && !ruleaza; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ruleaza = RuleazaDin(copie);
+  }
+  EXPECT_TRUE(ruleaza);
+  EXPECT_TRUE(RuleazaDin(d.sub("garda/../garda/somn"))) << "the same file by another path";
+  EXPECT_FALSE(RuleazaDin(d.sub("somn"))) << "a copy elsewhere is another file";
+  // The sleeper goes, by its id.
+  std::error_code ec;
+  for (const auto& p : std::filesystem::directory_iterator("/proc", ec)) {
+    std::error_code ecProces;
+    if (std::filesystem::read_symlink(p.path() / "exe", ecProces) == platforma::CaleDin(copie)) {
+      ::kill(std::stoi(p.path().filename().string()), SIGKILL);
+    }
+  }
 }
 
 TEST(PornesteDetasat, ProgramInexistent) {

@@ -1,17 +1,29 @@
-// The quoting read back by the Windows command-line parser itself.
+// The quoting read back by the Windows command-line parser itself, and the detached start with
+// real processes (copies of this test program play the child; their roles are in
+// primitive_test_windows.cpp).
 // shellapi.h needs windows.h before it.
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
-
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <thread>
+
+#include "cmd/vidovurodore/os/maner_windows.h"
 #include "cmd/vidovurodore/os/procese.h"
+#include "platforma/fisiere.h"
 #include "platforma/text_windows.h"
+#include "tests/suport/director_temporar.h"
 
 namespace vidovurodore {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(CitatArgument, CititInapoiDeWindows) {
   const std::vector<std::string> argumente = {"garda", "",         "a b",   "q\"uote", "cale\\",
@@ -26,6 +38,91 @@ TEST(CitatArgument, CititInapoiDeWindows) {
     EXPECT_EQ(platforma::Ingust(argv[i + 1]), argumente[i]);
   }
   LocalFree(argv);
+}
+
+template <class F>
+bool pana(F conditie, std::chrono::milliseconds limita = 20s) {
+  const auto termen = std::chrono::steady_clock::now() + limita;
+  while (!conditie()) {
+    if (std::chrono::steady_clock::now() > termen) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// This test program under `cale`: a copy, so that Wine names the image after it.
+void copieAMea(const std::string& cale) {
+  std::wstring eu(32768, L'\0');
+  eu.resize(GetModuleFileNameW(nullptr, eu.data(), static_cast<DWORD>(eu.size())));
+  std::filesystem::create_directories(platforma::CaleDin(cale).parent_path());
+  ASSERT_TRUE(CopyFileW(eu.c_str(), platforma::Lat(cale).c_str(), FALSE)) << cale;
+}
+
+// Ends every process whose image has the file name `nume`, at the end of a test.
+struct OmoaraLaSfarsit {
+  std::wstring nume;
+  ~OmoaraLaSfarsit() {
+    Maner instantaneu(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W intrare{};
+    intrare.dwSize = sizeof intrare;
+    for (BOOL ok = Process32FirstW(instantaneu.get(), &intrare); ok;
+         ok = Process32NextW(instantaneu.get(), &intrare)) {
+      if (_wcsicmp(intrare.szExeFile, nume.c_str()) != 0) continue;
+      Maner p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, intrare.th32ProcessID));
+      if (!p) continue;
+      TerminateProcess(p.get(), 1);
+      WaitForSingleObject(p.get(), 5000);
+    }
+  }
+};
+
+TEST(PornesteDetasatOS, CopilulNuTineNimicAlApelantului) {
+  suport::DirectorTemporar d;
+  const std::string exe = d.sub("garda/mosteniri.exe");
+  copieAMea(exe);
+  OmoaraLaSfarsit omoara{L"mosteniri.exe"};
+  EXPECT_FALSE(RuleazaDin(exe));
+
+  // This process's output as a script that reads it sees it: an inheritable pipe, and beside
+  // it another inheritable handle, as a log file would be.
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE r = nullptr;
+  HANDLE w = nullptr;
+  ASSERT_TRUE(CreatePipe(&r, &w, &sa, 0));
+  Maner citire(r);
+  Maner scriere(w);
+  SetHandleInformation(citire.get(), HANDLE_FLAG_INHERIT, 0);
+  Maner eveniment(CreateEventW(&sa, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(eveniment);
+  const auto valoare = reinterpret_cast<std::uintptr_t>(eveniment.get());
+
+  const auto pornit = pornesteDetasatOS(exe, {"garda", "a b", "", std::to_string(valoare)});
+  ASSERT_TRUE(pornit) << pornit.error().text();
+  scriere.inchide();
+
+  // The reader gets the end of the output now, while the detached child still runs.
+  EXPECT_TRUE(pana(
+      [&] {
+        DWORD n = 0;
+        return !PeekNamedPipe(citire.get(), nullptr, 0, nullptr, &n, nullptr) &&
+               GetLastError() == ERROR_BROKEN_PIPE;
+      },
+      10s));
+  ASSERT_TRUE(pana([&] { return platforma::Exista(exe + ".ok"); }));
+  EXPECT_TRUE(RuleazaDin(exe));
+  EXPECT_TRUE(RuleazaDin(d.sub("GARDA/Mosteniri.EXE"))) << "paths are compared without case";
+  EXPECT_FALSE(RuleazaDin(d.sub("mosteniri.exe")));
+  // Its standard handles are the null device (a character device), and the other inheritable
+  // handle did not reach it.
+  EXPECT_EQ(suport::CitesteFisierTest(exe + ".ok"), "2 2 2 nemostenit");
+}
+
+TEST(PornesteDetasatOS, ProgramLipsa) {
+  suport::DirectorTemporar d;
+  const auto r = pornesteDetasatOS(d.sub("lipsă.exe"), {"garda"});
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().este(platforma::Fel::Negasit)) << r.error().text();
+  EXPECT_FALSE(pornesteDetasatOS(d.sub("a") + std::string(1, '\0') + "b.exe", {}));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// Detached start on Windows: a process that outlives the service and its job.
+// Detached start on Windows: a process that outlives the service and its job, and holds
+// nothing of the caller's but the null device; the programs that processes run.
 #include <windows.h>
+// After windows.h:
+#include <tlhelp32.h>
 
-#include <system_error>
-
+#include "cmd/vidovurodore/os/copil_windows.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "platforma/eroare_windows.h"
@@ -11,36 +13,87 @@
 
 namespace vidovurodore {
 
+using platforma::Eroare;
+using platforma::Esec;
+using windows::LatFaraNul;
+
 platforma::Poate<void> pornesteDetasatOS(const std::string& exe,
                                          const std::vector<std::string>& argumente) {
+  const auto cale = LatFaraNul(exe);
+  if (!cale) return Esec(cale.error());
+  for (const auto& a : argumente) {
+    if (auto r = LatFaraNul(a); !r) return Esec(r.error());
+  }
   std::wstring linie = platforma::Lat(LinieDeComanda(exe, argumente));
   const std::wstring dir = platforma::Lat(platforma::DirectorulLui(exe));
-  const std::wstring cale = platforma::Lat(exe);
 
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  Maner nul{CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        &sa, OPEN_EXISTING, 0, nullptr)};
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-  si.wShowWindow = SW_HIDE;
-  si.hStdInput = si.hStdOutput = si.hStdError = nul.get();
+  // The child's three standard handles, and the only handle it inherits. Without the list,
+  // every inheritable handle of this process would go along: a caller reading this process's
+  // output would then wait for the guard to end, not for this process, and a log file or data
+  // folder held open by the guard could not be renamed.
+  auto nul = windows::DispozitivulNul();
+  if (!nul) {
+    return Esec(Eroare::Inveleste("dispozitivul nul nu se poate deschide: ", nul.error()));
+  }
+  HANDLE mostenite[] = {nul->get()};
+  auto atribute = windows::ListaAtribute::Creeaza(1);
+  if (!atribute) return Esec(atribute.error());
+  if (!UpdateProcThreadAttribute((*atribute)->get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                 mostenite, sizeof mostenite, nullptr, nullptr)) {
+    return Esec(platforma::EroareWindows(GetLastError()));
+  }
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+  si.StartupInfo.wShowWindow = SW_HIDE;
+  si.StartupInfo.hStdInput = si.StartupInfo.hStdOutput = si.StartupInfo.hStdError = nul->get();
+  si.lpAttributeList = (*atribute)->get();
 
   for (DWORD flags :
        {DWORD(CREATE_BREAKAWAY_FROM_JOB | CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS),
         DWORD(CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS)}) {
     PROCESS_INFORMATION pi{};
-    if (CreateProcessW(cale.c_str(), linie.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                       dir.c_str(), &si, &pi)) {
-      CloseHandle(pi.hThread);
-      CloseHandle(pi.hProcess);
+    if (CreateProcessW(cale->c_str(), linie.data(), nullptr, nullptr, TRUE,
+                       flags | EXTENDED_STARTUPINFO_PRESENT, nullptr, dir.c_str(), &si.StartupInfo,
+                       &pi)) {
+      // Not waited for: the child outlives the caller.
+      Maner proces(pi.hProcess);
+      Maner fir(pi.hThread);
       return {};
     }
     const DWORD cod = GetLastError();
     // A job that forbids breaking away answers "access denied": try without.
-    if (cod != ERROR_ACCESS_DENIED) return platforma::Esec(platforma::EroareWindows(cod));
+    if (cod != ERROR_ACCESS_DENIED) return Esec(platforma::EroareWindows(cod));
   }
-  return platforma::Esec(platforma::EroareWindows(ERROR_ACCESS_DENIED));
+  return Esec(platforma::EroareWindows(ERROR_ACCESS_DENIED));
+}
+
+bool RuleazaDin(const std::string& exe) {
+  const auto cale = LatFaraNul(exe);
+  if (!cale) return false;
+  std::wstring cautat(32768, L'\0');
+  const DWORD n =
+      GetFullPathNameW(cale->c_str(), static_cast<DWORD>(cautat.size()), cautat.data(), nullptr);
+  if (n == 0 || n >= cautat.size()) return false;
+  cautat.resize(n);
+  Maner instantaneu(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!instantaneu) return false;
+  PROCESSENTRY32W intrare{};
+  intrare.dwSize = sizeof intrare;
+  std::wstring imagine(32768, L'\0');
+  for (BOOL ok = Process32FirstW(instantaneu.get(), &intrare); ok;
+       ok = Process32NextW(instantaneu.get(), &intrare)) {
+    Maner p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, intrare.th32ProcessID));
+    if (!p) continue;
+    DWORD lungime = static_cast<DWORD>(imagine.size());
+    if (!QueryFullProcessImageNameW(p.get(), 0, imagine.data(), &lungime)) continue;
+    if (CompareStringOrdinal(imagine.data(), static_cast<int>(lungime), cautat.data(),
+                             static_cast<int>(cautat.size()), TRUE) == CSTR_EQUAL) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace vidovurodore
