@@ -9,8 +9,10 @@
 #include "actualizare/liber.h"
 #include "actualizare/tipare.h"
 #include "cmd/vidovurodore/os/executabil.h"
+#include "cmd/vidovurodore/os/procese.h"
 #include "platforma/fisier_atomic.h"
 #include "platforma/fisiere.h"
+#include "platforma/jurnal.h"
 #include "platforma/text.h"
 
 namespace vidovurodore {
@@ -130,12 +132,21 @@ Poate<actualizare::ManifestDescarcat> mediuReal::DescarcaManifest() {
 
 Poate<void> mediuReal::PornesteGarda(const std::string& tinta, const std::string& cale,
                                      const std::string& caleVeche) {
-  auto exe = caleaExecutabilului();
+  auto exe = executabil.empty() ? caleaExecutabilului() : Poate<std::string>(executabil);
   if (!exe) return Esec(exe.error());
   const std::string garda = platforma::Alatura(dir, "garda");
   if (auto r = platforma::CreeazaDirector(garda, platforma::kMod755); !r) return r;
   // The guard runs from a copy: the service's own file may then be replaced by an installer.
   const std::string copie = platforma::Alatura(garda, platforma::NumeFisier(*exe));
+  // A guard may outlast the 15 minutes that the cycle stands aside (installer, health and a
+  // rollback take up to half an hour). One that still runs from the copy is left to finish:
+  // no second guard goes to work beside it, Windows would not let its copy be replaced anyway,
+  // and "instaleaza", just recorded, keeps the cycles away until the result it writes is in.
+  if (RuleazaDin(copie)) {
+    platforma::Jurnal("[actualizare] garda pornită mai devreme rulează încă din " + copie +
+                      ": nu pornesc alta");
+    return {};
+  }
   if (auto r = platforma::CopiazaAtomic(*exe, copie, platforma::kMod755); !r) return r;
   return pornesteDetasat(copie, {"garda", tinta, cale, caleVeche});
 }

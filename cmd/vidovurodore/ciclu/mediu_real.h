@@ -125,6 +125,8 @@ class mediuReal final : public actualizare::Mediu {
   platforma::ClientHttp web;
   // The platform's name for the update server and the manifest.
   std::string sistem = "windows";
+  // The program that the guard runs a copy of; empty: the running executable.
+  std::string executabil;
   Durata limitaAgent;
   // Who may answer for the agent; shared with the cycle's installed-version query, so that a
   // foreign holder of the port is logged once per cycle. Tests put in a check of their own.

@@ -1,0 +1,106 @@
+// The guard's start with real processes on Windows, where a running program's file cannot be
+// replaced: a guard started by an earlier cycle still runs from the copy in "garda". Copies of
+// this test program play the guard (their roles are in primitive_test_windows.cpp).
+#include <windows.h>
+// After windows.h:
+#include <gtest/gtest.h>
+#include <tlhelp32.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "cmd/vidovurodore/ciclu/globale_pastrate_test.h"
+#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/os/procese.h"
+#include "platforma/fisier_atomic.h"
+#include "platforma/fisiere.h"
+#include "platforma/text_windows.h"
+#include "tests/suport/director_temporar.h"
+#include "tests/suport/jurnal_prins.h"
+
+namespace vidovurodore {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class F>
+bool pana(F conditie, std::chrono::milliseconds limita = 20s) {
+  const auto termen = std::chrono::steady_clock::now() + limita;
+  while (!conditie()) {
+    if (std::chrono::steady_clock::now() > termen) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// Ends every process whose image has the file name `nume`; false when there was none.
+bool omoara(const wchar_t* nume) {
+  bool gasit = false;
+  HANDLE instantaneu = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W intrare{};
+  intrare.dwSize = sizeof intrare;
+  for (BOOL ok = Process32FirstW(instantaneu, &intrare); ok;
+       ok = Process32NextW(instantaneu, &intrare)) {
+    if (_wcsicmp(intrare.szExeFile, nume) != 0) continue;
+    if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, intrare.th32ProcessID)) {
+      gasit = TerminateProcess(h, 1) != FALSE;
+      WaitForSingleObject(h, 5000);
+      CloseHandle(h);
+    }
+  }
+  CloseHandle(instantaneu);
+  return gasit;
+}
+
+TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
+  GlobalePastrate pastrate;
+  suport::DirectorTemporar d;
+  struct Curata {
+    ~Curata() { omoara(L"dormi.exe"); }
+  } curata;
+  const std::string date = d.sub("date");
+  mediuReal m(date);
+  // The guard's program: a copy of this test program that sleeps whatever its words.
+  m.executabil = d.sub("program/dormi.exe");
+  std::wstring eu(32768, L'\0');
+  eu.resize(GetModuleFileNameW(nullptr, eu.data(), static_cast<DWORD>(eu.size())));
+  std::filesystem::create_directories(platforma::CaleDin(d.sub("program")));
+  ASSERT_TRUE(CopyFileW(eu.c_str(), platforma::Lat(m.executabil).c_str(), FALSE));
+  std::vector<std::vector<std::string>> porniri;
+  pornesteDetasat = [&](const std::string& exe, const std::vector<std::string>& a) {
+    porniri.push_back(a);
+    return pornesteDetasatOS(exe, a);
+  };
+  auto prins = std::make_shared<suport::JurnalPrins>();
+  const auto vechi = platforma::SeteazaIesireaJurnalului(prins);
+  struct Repune {
+    std::shared_ptr<platforma::IesireJurnal> vechi;
+    ~Repune() { platforma::SeteazaIesireaJurnalului(vechi); }
+  } repune{vechi};
+
+  ASSERT_TRUE(m.PornesteGarda("2.0.16", "a.exe", ""));
+  const std::string copie = platforma::Alatura(date, "garda/dormi.exe");
+  ASSERT_TRUE(pana([&] { return RuleazaDin(copie); }));
+  // What the fault was: the copy cannot be replaced while the earlier guard runs from it.
+  EXPECT_FALSE(platforma::CopiazaAtomic(m.executabil, copie, platforma::kMod755));
+
+  // A cycle 15 minutes later starts no second guard beside it, and says so.
+  ASSERT_TRUE(m.PornesteGarda("2.0.17", "b.exe", "a.exe"));
+  EXPECT_EQ(porniri.size(), 1u);
+  EXPECT_EQ(prins->linii, (std::vector<std::string>{"[actualizare] garda pornită mai devreme "
+                                                    "rulează încă din " +
+                                                    copie + ": nu pornesc alta"}));
+
+  // Once it has ended, the next start replaces the copy and starts the guard.
+  ASSERT_TRUE(omoara(L"dormi.exe"));
+  ASSERT_TRUE(pana([&] { return !RuleazaDin(copie); }));
+  const auto r = m.PornesteGarda("2.0.17", "b.exe", "a.exe");
+  ASSERT_TRUE(r) << r.error().text();
+  ASSERT_EQ(porniri.size(), 2u);
+  EXPECT_EQ(porniri[1], (std::vector<std::string>{"garda", "2.0.17", "b.exe", "a.exe"}));
+}
+
+}  // namespace
+}  // namespace vidovurodore
