@@ -23,7 +23,7 @@ struct RaspunsHttp {
 
 // One client per time limit: libcurl on POSIX, WinHTTP on Windows. Proxies, trusted
 // roots and redirects (at most 10) are the platform's defaults; the request carries no
-// header of the caller's (WinHTTP names the agent "vidovurodore", libcurl names none).
+// header of the caller's, not even an agent name.
 // Errors of the transport are "GET <address>: <reason>", and a request stopped by the
 // limit is an error of kind Fel::TimpExpirat.
 class ClientHttp {

@@ -29,6 +29,12 @@ class ClientHttpTest : public ::testing::Test {
       res.set_content("nu e", "text/plain");
     });
     r.Get("/eroare", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+    // The request's headers, one "name: value" per line.
+    r.Get("/antete", [](const httplib::Request& req, httplib::Response& res) {
+      std::string text;
+      for (const auto& [nume, valoare] : req.headers) text += nume + ": " + valoare + "\n";
+      res.set_content(text, "text/plain");
+    });
     r.Get("/gol", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("", "application/octet-stream");
     });
@@ -124,6 +130,23 @@ TEST_F(ClientHttpTest, StareSiText) {
   }
   EXPECT_EQ(srv.cereri(),
             (std::vector<std::string>{"/salut", "/lipsa", "/eroare", "/gol", "/muta", "/salut"}));
+}
+
+TEST_F(ClientHttpTest, NiciunAntetAlProgramului) {
+  const ClientHttp client(5s);
+  auto r = client.Get(Url("/antete"), 4096);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->cod, 200);
+  EXPECT_NE(r->corp.find("Host: 127.0.0.1:"), std::string::npos) << r->corp;
+  // The server learns nothing of the program: no agent name, nothing of its own.
+  EXPECT_EQ(r->corp.find("User-Agent"), std::string::npos) << r->corp;
+  EXPECT_EQ(r->corp.find("vidovurodore"), std::string::npos) << r->corp;
+
+  const std::string cale = dir.sub("antete.txt");
+  auto f = client.GetInFisier(Url("/antete"), cale, kModFisier, 4096);
+  ASSERT_TRUE(f) << f.error().text();
+  EXPECT_EQ(suport::CitesteFisierTest(cale).find("User-Agent"), std::string::npos)
+      << suport::CitesteFisierTest(cale);
 }
 
 TEST_F(ClientHttpTest, StandardTextWhenTheServerGivesNone) {

@@ -172,8 +172,9 @@ Poate<Cerere> Cerere::Trimite(const std::string& adresa, Durata limita) {
   cale.append(parti.lpszExtraInfo, parti.dwExtraInfoLength);
   if (cale.empty()) cale = L"/";
 
-  c.sesiune_.reset(WinHttpOpen(L"vidovurodore", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  // No agent name: the request carries no header of the program's own.
+  c.sesiune_.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                               WINHTTP_NO_PROXY_BYPASS, 0));
   if (!c.sesiune_) return Esec(c.eroare(GetLastError()));
   c.conexiune_.reset(WinHttpConnect(c.sesiune_.get(), gazda.c_str(), parti.nPort, 0));
   if (!c.conexiune_) return Esec(c.eroare(GetLastError()));
