@@ -27,10 +27,15 @@ std::string DirectorulLui(std::string_view cale) {
 }
 
 Eroare EroareFisier(std::string_view operatie, std::string_view cale, std::error_code ec) {
+  return Eroare::Inveleste(std::string(operatie) + " " + std::string(cale) + ": ",
+                           detaliu::EroareCod(ec));
+}
+
+Eroare detaliu::EroareCodPortabil(std::error_code ec) {
   Fel fel = Fel::Oarecare;
   if (ec == std::errc::no_such_file_or_directory) fel = Fel::Negasit;
   if (ec == std::errc::permission_denied) fel = Fel::Permisiune;
-  return Eroare(std::string(operatie) + " " + std::string(cale) + ": " + ec.message(), fel);
+  return Eroare(ec.message(), fel);
 }
 
 Poate<std::string> CitesteFisier(const std::string& cale) {

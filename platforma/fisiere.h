@@ -73,6 +73,11 @@ std::FILE* Deschide(const std::string& cale, const char* mod);
 bool SincronizeazaFisier(std::FILE* f);
 // Makes the folder's entries (a rename into it) durable where the platform needs it.
 [[nodiscard]] Poate<void> SincronizeazaDirector(const std::string& cale);
+// The error of a code, with the system's text (platform: Windows' own codes go through
+// EroareWindows, whose text is UTF-8 whatever the machine's code page).
+Eroare EroareCod(std::error_code ec);
+// The same from the standard library's text of the code.
+Eroare EroareCodPortabil(std::error_code ec);
 }  // namespace detaliu
 
 // An error for a failed operation on a path, in the usual "op path: reason" form.

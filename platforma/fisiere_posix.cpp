@@ -37,6 +37,10 @@ Poate<void> Redenumeste(const std::string& din, const std::string& in) {
   return {};
 }
 
+Eroare detaliu::EroareCod(std::error_code ec) {
+  return EroareCodPortabil(ec);
+}
+
 std::string DirectorProgrameImplicit() {
   return "/opt";
 }

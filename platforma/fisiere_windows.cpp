@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platforma/eroare_windows.h"
 #include "platforma/fisiere.h"
 #include "platforma/text_windows.h"
 
@@ -35,6 +36,12 @@ Poate<void> Redenumeste(const std::string& din, const std::string& in) {
     return Esec(EroareFisier("rename " + din, in, ec));
   }
   return {};
+}
+
+Eroare detaliu::EroareCod(std::error_code ec) {
+  // The standard library's text of a Windows code is in the ANSI code page.
+  if (ec.category() == std::system_category()) return EroareWindows(static_cast<DWORD>(ec.value()));
+  return EroareCodPortabil(ec);
 }
 
 std::string DirectorProgrameImplicit() {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "platforma/eroare_windows.h"
 #include "platforma/fisier_scriere.h"
 #include "platforma/http_client.h"
 #include "platforma/text_windows.h"
@@ -88,21 +89,7 @@ std::string DescriereEroare(DWORD cod) {
     default:
       break;
   }
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                                     FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 GetModuleHandleW(L"winhttp.dll"), cod, 0,
-                                 reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string r;
-  if (n > 0 && text != nullptr) {
-    r = Ingust(std::wstring_view(text, n));
-    while (!r.empty() &&
-           (r.back() == '\n' || r.back() == '\r' || r.back() == ' ' || r.back() == '.')) {
-      r.pop_back();
-    }
-  }
-  if (text != nullptr) LocalFree(text);
-  return r.empty() ? "eroare WinHTTP" : r;
+  return EroareWindows(cod).text();
 }
 
 // The error for the failed WinHTTP call whose GetLastError is `cod`.

@@ -5,11 +5,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 #include "cmd/vidovurodore/serviciu/serviciu.h"
 #include "cmd/vidovurodore/serviciu/serviciu_windows.h"
+#include "platforma/eroare_windows.h"
 #include "platforma/text_windows.h"
 
 namespace vidovurodore {
@@ -119,7 +119,7 @@ platforma::Poate<void> dinConsola(Gazda& g) {
 }  // namespace
 
 platforma::Eroare EroareApel(const std::string& operatie, DWORD cod) {
-  return platforma::Eroare(operatie + ": " + std::system_category().message(static_cast<int>(cod)));
+  return platforma::Eroare::Inveleste(operatie + ": ", platforma::EroareWindows(cod));
 }
 
 std::pair<bool, DWORD> serviciu::Execute(
