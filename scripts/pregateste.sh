@@ -15,6 +15,7 @@ if [[ "$mod" != linux ]]; then
   pachete+=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     wine wine64 xvfb xauth
+    imagemagick
     autoconf automake libtool make dpkg-dev clang-format curl
   )
 fi
