@@ -35,7 +35,7 @@ mkdir -p "$build/fuzz-gasite" "$build/fuzz-jurnal"
 ruleaza() {
   local t="$1" nume="${1#fuzz_}"
   local corpus="$build/fuzz-corpus/$nume" jurnal="$build/fuzz-jurnal/$nume.log"
-  local optiuni=(-max_total_time="$secunde" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+  local optiuni=(-max_total_time="$secunde" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="$build/fuzz-gasite/$nume-")
   [[ -f "fuzz/$nume.dict" ]] && optiuni+=(-dict="fuzz/$nume.dict")
   # OpenSSL's leak (fuzz/lsan.supp) is recognised only through OpenSSL's own frames.

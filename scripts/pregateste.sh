@@ -17,6 +17,7 @@ if [[ "$mod" != linux ]]; then
     wine wine64 xvfb xauth
     imagemagick
     autoconf automake libtool make dpkg-dev clang-format curl
+    clang-16 libclang-rt-16-dev llvm-16
   )
 fi
 

@@ -15,6 +15,15 @@ cmake --build --preset linux
 echo "== linux: tests"
 ctest --preset linux -j "$(nproc)"
 
+# One clang build under ASan and UBSan serves the unit tests and the fuzz targets.
+echo "== linux under ASan and UBSan: build (unit tests and fuzz targets)"
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+echo "== linux under ASan and UBSan: unit tests"
+ctest --preset asan -j "$(nproc)"
+echo "== fuzz targets: 15 s each, two at a time"
+FUZZ_BUILD=build/asan bash scripts/fuzz.sh 15
+
 echo "== windows: build"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
