@@ -509,6 +509,24 @@ TEST_F(Atacuri, FisiereleDatelorNuSuntAleAltora) {
   if (UidNobody() == 0) GTEST_SKIP() << "needs the user nobody";
   UmaskZero masca;
   Camp c;
+  {
+    // The program sets its own mask at start: the service's, read while it runs.
+    OptiuniProces o;
+    o.exe = CaleaVidovurodore();
+    o.mediu = {{"ProgramFiles", c.pf}};
+    auto p = Proces::Porneste(o);
+    ASSERT_TRUE(p) << p.error().text();
+    const std::string stare = "/proc/" + std::to_string(p->pid()) + "/status";
+    EXPECT_TRUE(AsteaptaPanaCand(
+        [&] {
+          return platforma::CitesteFisier(stare).value_or("").find("\nUmask:\t0022\n") !=
+                 std::string::npos;
+        },
+        10s))
+        << platforma::CitesteFisier(stare).value_or("");
+    p->cereOprirea();
+    EXPECT_TRUE(p->asteapta(30s));
+  }
   auto serviciu = ServiciuPornit::Ia(c.dirDate);
   ASSERT_TRUE(serviciu) << serviciu.error().text();
   c.instalatoareleAgentului(0);
