@@ -40,13 +40,22 @@ std::string caleaAgentului() {
 // only when every process listening where a connection to the port may land runs the agent's
 // own executable from its program folder. ---
 Ascultator cineAsculta(std::uint16_t port, const std::string& exeAgent) {
-  const auto exe = executabileleAscultatorilor(port);
-  if (!exe) return {.cine = Ascultator::Cine::Altul, .exe = "", .eroare = exe.error().text()};
-  if (exe->empty()) return {};
-  for (const auto& e : *exe) {
+  const auto a = ascultatoriiPortului(port);
+  if (!a) return {.cine = Ascultator::Cine::Altul, .exe = "", .eroare = a.error().text()};
+  for (const auto& e : a->exe) {
     if (!aceeasiCale(e, exeAgent)) return {.cine = Ascultator::Cine::Altul, .exe = e, .eroare = ""};
   }
-  return {.cine = Ascultator::Cine::Agentul, .exe = exe->front(), .eroare = ""};
+  if (a->nenumiti) {
+    // The system does not name the holder (Wine): all that can be known is whether the agent's
+    // executable runs at all.
+    if (ruleazaExecutabilul(exeAgent))
+      return {.cine = Ascultator::Cine::Agentul, .exe = "", .eroare = ""};
+    return {.cine = Ascultator::Cine::Altul,
+            .exe = "",
+            .eroare = "sistemul nu numește procesul care ascultă, iar agentul nu rulează"};
+  }
+  if (a->exe.empty()) return {};
+  return {.cine = Ascultator::Cine::Agentul, .exe = a->exe.front(), .eroare = ""};
 }
 
 Ascultator cineAscultaLaAgent(std::uint16_t port) {

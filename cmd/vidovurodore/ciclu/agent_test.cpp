@@ -43,16 +43,19 @@ TEST(CineAsculta, PortulLiberSiProgramulAcesta) {
   suport::ServerHttp s;
   s.porneste();
   const auto port = static_cast<std::uint16_t>(s.port());
-  const auto exe = executabileleAscultatorilor(port);
-  ASSERT_TRUE(exe) << exe.error().text();
-  ASSERT_EQ(exe->size(), 1u);
-  EXPECT_TRUE(aceeasiCale(exe->front(), *eu)) << exe->front();
+  const auto a = ascultatoriiPortului(port);
+  ASSERT_TRUE(a) << a.error().text();
+  // Wine names no socket's owner; Windows and Linux name this program.
+  if (!a->nenumiti) {
+    ASSERT_EQ(a->exe.size(), 1u);
+    EXPECT_TRUE(aceeasiCale(a->exe.front(), *eu)) << a->exe.front();
+  }
 
   EXPECT_EQ(cineAsculta(port, *eu).cine, Cine::Agentul);
   // Held by this program, the port is not the agent's, wherever the agent is installed.
   const Ascultator altul = cineAsculta(port, caleaAgentului());
   EXPECT_EQ(altul.cine, Cine::Altul);
-  EXPECT_TRUE(aceeasiCale(altul.exe, *eu)) << altul.exe;
+  if (!a->nenumiti) EXPECT_TRUE(aceeasiCale(altul.exe, *eu)) << altul.exe;
 }
 
 TEST(Paza, AdresaAltaDecatBuclaNuEAgentul) {
@@ -142,7 +145,11 @@ TEST_F(PortulAgentului, AltProgramPePortNuECrezutSiEJurnalizatOData) {
   const std::string agent = platforma::Alatura(dir.sub("Tolvane Zaruvid"), kNumeAgent);
   const Ascultator a = cineAsculta(static_cast<std::uint16_t>(port), agent);
   ASSERT_EQ(a.cine, Cine::Altul) << a.eroare;
-  EXPECT_TRUE(aceeasiCale(a.exe, strain)) << a.exe;
+  // Under Wine, which names no socket's owner, the stranger is refused because the agent does
+  // not run; a stranger beside a running agent cannot be told apart there.
+  const std::string cine =
+      a.exe.empty() ? "un proces necunoscut (" + a.eroare + ")" : platforma::Citat(a.exe);
+  if (!a.exe.empty()) EXPECT_TRUE(aceeasiCale(a.exe, strain)) << a.exe;
 
   // Exactly what an agent that does not answer gives, and one log line for the whole cycle.
   mediuReal m = mediu(agent);
@@ -152,7 +159,7 @@ TEST_F(PortulAgentului, AltProgramPePortNuECrezutSiEJurnalizatOData) {
   EXPECT_EQ(sanatateaBarei(*m.paza), (std::pair<actualizare::Sanatate, bool>{{}, false}));
   ASSERT_EQ(jurnal->linii.size(), 1u);
   EXPECT_EQ(jurnal->linii[0], "[actualizare] portul agentului 127.0.0.1:" + std::to_string(port) +
-                                  " e ținut de " + platforma::Citat(a.exe) +
+                                  " e ținut de " + cine +
                                   ", nu de agent: răspunsurile lui nu sunt folosite");
 }
 

@@ -114,26 +114,39 @@ Detinatori detinatorii(const std::set<std::uint64_t>& inoduri) {
 
 }  // namespace
 
-Poate<std::vector<std::string>> executabileleAscultatorilor(std::uint16_t port) {
+Poate<Ascultatori> ascultatoriiPortului(std::uint16_t port) {
   std::set<std::uint64_t> inoduri;
   socketiiAscultatori("/proc/net/tcp", false, port, inoduri);
   socketiiAscultatori("/proc/net/tcp6", true, port, inoduri);
-  if (inoduri.empty()) return std::vector<std::string>{};
+  if (inoduri.empty()) return Ascultatori{};
 
   const Detinatori d = detinatorii(inoduri);
   if (d.gasite.size() != inoduri.size()) {
     return Esec("socketul care ascultă pe 127.0.0.1:" + std::to_string(port) +
                 " nu are un proces care să se poată cerceta");
   }
-  std::vector<std::string> exe;
+  Ascultatori a;
   for (const pid_t pid : d.pids) {
     const std::string cale = "/proc/" + std::to_string(pid) + "/exe";
     std::error_code ec;
     const fs::path p = fs::read_symlink(cale, ec);
     if (ec) return Esec(platforma::EroareFisier("readlink", cale, ec));
-    exe.push_back(platforma::TextCale(p));
+    a.exe.push_back(platforma::TextCale(p));
   }
-  return exe;
+  return a;
+}
+
+bool ruleazaExecutabilul(const std::string& exe) {
+  std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+  if (!proc) return false;
+  while (const dirent* intrare = readdir(proc.get())) {
+    const std::string_view nume = intrare->d_name;
+    if (nume.empty() || nume.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    std::error_code ec;
+    const fs::path p = fs::read_symlink("/proc/" + std::string(nume) + "/exe", ec);
+    if (!ec && aceeasiCale(platforma::TextCale(p), exe)) return true;
+  }
+  return false;
 }
 
 bool aceeasiCale(const std::string& a, const std::string& b) {

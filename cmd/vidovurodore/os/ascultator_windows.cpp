@@ -5,6 +5,8 @@
 // After winsock2.h:
 #include <iphlpapi.h>
 #include <windows.h>
+// After windows.h:
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstring>
@@ -84,6 +86,12 @@ Poate<std::string> imagineaProcesului(DWORD pid) {
   return platforma::Ingust(cale);
 }
 
+// Wine's ntdll exports its version; Windows' does not.
+bool subWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 std::wstring caleaIntreaga(const std::string& cale) {
   const std::wstring w = platforma::Lat(cale);
   const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
@@ -97,7 +105,7 @@ std::wstring caleaIntreaga(const std::string& cale) {
 
 }  // namespace
 
-Poate<std::vector<std::string>> executabileleAscultatorilor(std::uint16_t port) {
+Poate<Ascultatori> ascultatoriiPortului(std::uint16_t port) {
   std::set<DWORD> pids;
   if (auto r = adaugaDetinatorii<MIB_TCPTABLE_OWNER_PID>(AF_INET, port, pids); !r) {
     return Esec(r.error());
@@ -105,13 +113,31 @@ Poate<std::vector<std::string>> executabileleAscultatorilor(std::uint16_t port) 
   if (auto r = adaugaDetinatorii<MIB_TCP6TABLE_OWNER_PID>(AF_INET6, port, pids); !r) {
     return Esec(r.error());
   }
-  std::vector<std::string> exe;
+  Ascultatori a;
   for (const DWORD pid : pids) {
+    // No process of Windows' own has id 0; Wine gives it to every socket, naming no owner.
+    if (pid == 0 && subWine()) {
+      a.nenumiti = true;
+      continue;
+    }
     auto cale = imagineaProcesului(pid);
     if (!cale) return Esec(cale.error());
-    exe.push_back(std::move(*cale));
+    a.exe.push_back(std::move(*cale));
   }
-  return exe;
+  return a;
+}
+
+bool ruleazaExecutabilul(const std::string& exe) {
+  Maner instantaneu(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!instantaneu) return false;
+  PROCESSENTRY32W p{};
+  p.dwSize = sizeof p;
+  for (BOOL ok = Process32FirstW(instantaneu.get(), &p); ok;
+       ok = Process32NextW(instantaneu.get(), &p)) {
+    const auto cale = imagineaProcesului(p.th32ProcessID);
+    if (cale && aceeasiCale(*cale, exe)) return true;
+  }
+  return false;
 }
 
 bool aceeasiCale(const std::string& a, const std::string& b) {
