@@ -65,6 +65,7 @@ class Proces {
   explicit Proces(int pid) : pid_(pid) {}
   int pid_ = -1;
   std::optional<int> stare_;
+  void* maner_ = nullptr;  // Windows: the process handle
 };
 
 struct Rezultat {
@@ -88,7 +89,7 @@ int PortLiber();
 std::vector<int> ProceseleDin(const std::string& folder);
 // Kills those processes. Returns how many were found.
 int OmoaraProceseleDin(const std::string& folder);
-// The real uid of a running process; nullopt once it has gone.
+// The real uid of a running process (on Windows its session); nullopt once it has gone.
 std::optional<unsigned> ProprietarulProcesului(int pid);
 
 // "The updater's service runs" for the data folder `dir`, as the guard asks it, for as long

@@ -20,6 +20,7 @@
 #include "platforma/jurnal.h"
 #include "platforma/text_windows.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/servicii_windows.h"
 #include "vidovurodore/setari.h"
 
 namespace vidovurodore {
@@ -247,11 +248,10 @@ TEST(ServiciuDinConsola, PrimulCtrlCIncheieBuclaDupaCiclulInCurs) {
 class ServiciulPrinScm : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The real service round trip fails under a fresh Wine prefix while the whole suite
-    // runs (the service manager times the test service out); run it on demand.
-    if (platforma::VariabilaMediu("VIDOVURODORE_TEST_SCM").empty()) {
-      GTEST_SKIP() << "set VIDOVURODORE_TEST_SCM=1 to register a real service";
-    }
+    // A fresh prefix is still starting its own services; a service started meanwhile would
+    // wait behind them. (How long Wine lets a service take to reach its dispatcher is the
+    // prefix's ServicesPipeTimeout, which scripts/teste.sh raises.)
+    ASSERT_TRUE(suport::AsteaptaServiciileSistemului(60s));
     manager_ = ManerServiciu{OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)};
     ASSERT_TRUE(manager_) << GetLastError();
     if (ManerServiciu s{OpenServiceW(manager_.get(), nume_.c_str(), SERVICE_QUERY_STATUS)}) {

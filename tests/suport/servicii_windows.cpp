@@ -1,0 +1,48 @@
+// The service control manager's services, waited for until they settle.
+#include "tests/suport/servicii_windows.h"
+
+#include <windows.h>
+
+#include <thread>
+#include <vector>
+
+#include "cmd/vidovurodore/os/maner_windows.h"
+
+namespace suport {
+
+namespace {
+
+// Whether some service is starting or stopping now; true also when the manager cannot answer.
+bool CevaSeMisca() {
+  const vidovurodore::ManerServiciu m(
+      OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
+  if (!m) return true;
+  std::vector<BYTE> buf(64 * 1024);
+  DWORD necesar = 0;
+  DWORD numar = 0;
+  DWORD reluare = 0;
+  if (!EnumServicesStatusExW(m.get(), SC_ENUM_PROCESS_INFO, SERVICE_WIN32 | SERVICE_DRIVER,
+                             SERVICE_STATE_ALL, buf.data(), static_cast<DWORD>(buf.size()),
+                             &necesar, &numar, &reluare, nullptr)) {
+    return true;
+  }
+  const auto* s = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSW*>(buf.data());
+  for (DWORD i = 0; i < numar; ++i) {
+    const DWORD stare = s[i].ServiceStatusProcess.dwCurrentState;
+    if (stare == SERVICE_START_PENDING || stare == SERVICE_STOP_PENDING) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool AsteaptaServiciileSistemului(std::chrono::milliseconds limita) {
+  const auto termen = std::chrono::steady_clock::now() + limita;
+  while (CevaSeMisca()) {
+    if (std::chrono::steady_clock::now() >= termen) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+}  // namespace suport
