@@ -10,13 +10,14 @@ pachete=(
   cmake ninja-build g++ pkg-config openssl libssl-dev libcurl4-openssl-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   osslsigncode ca-certificates nginx
+  curl strace bsdextrautils
 )
 if [[ "$mod" != linux ]]; then
   pachete+=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     wine wine64 xvfb xauth
     imagemagick
-    autoconf automake libtool make dpkg-dev clang-format curl
+    autoconf automake libtool make dpkg-dev clang-format
     clang-16 libclang-rt-16-dev llvm-16
   )
 fi
