@@ -6,29 +6,33 @@ cd "$(dirname "$0")/.."
 
 bash scripts/pregateste.sh
 
-echo "== checks: direction of use, formatting"
+# Each phase says when it starts, in seconds since the start, to show where the time goes.
+inceput=$SECONDS
+faza() { echo "== $1 (at $((SECONDS - inceput)) s)"; }
+
+faza "checks: direction of use, formatting"
 bash scripts/verificari.sh
 
-echo "== linux: build"
+faza "linux: build"
 cmake --preset linux >/dev/null
 cmake --build --preset linux
-echo "== linux: tests"
+faza "linux: tests"
 ctest --preset linux -j "$(nproc)"
 
 # One clang build under ASan and UBSan serves the unit tests and the fuzz targets.
-echo "== linux under ASan and UBSan: build (unit tests and fuzz targets)"
+faza "linux under ASan and UBSan: build (unit tests and fuzz targets)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
-echo "== linux under ASan and UBSan: unit tests"
+faza "linux under ASan and UBSan: unit tests"
 ctest --preset asan -j "$(nproc)"
-echo "== fuzz targets: 15 s each, two at a time"
+faza "fuzz targets: 15 s each, two at a time"
 FUZZ_BUILD=build/asan bash scripts/fuzz.sh 15
 
-echo "== windows: build"
+faza "windows: build"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 
-echo "== windows: tests under Wine"
+faza "windows: tests under Wine"
 export WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # The real progress window needs a display: a private X server on a free display number.
@@ -46,9 +50,18 @@ trap 'wineserver -k || true; kill "$xvfb" 2>/dev/null || true' EXIT
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   wineboot --init >/dev/null 2>&1 </dev/null || true
 fi
+# Wine gives a starting service 10 s to reach its dispatcher (Windows gives 30 s): too little on
+# a loaded machine for the first start of a service in a fresh prefix. The service manager reads
+# this when it starts, so it is set first and the prefix's programs are started again.
+if ! grep -q '"ServicesPipeTimeout"' "$WINEPREFIX/system.reg"; then
+  wine reg add 'HKLM\System\CurrentControlSet\Control' /v ServicesPipeTimeout /t REG_SZ \
+    /d 120000 /f >/dev/null 2>&1 </dev/null
+  wineserver -k
+  wineserver -p
+fi
 # Start Wine's own services now, with no pipe of ctest's to inherit: a service that
-# held a test's output pipe open would keep ctest waiting for ever.
+# held a test's output pipe open would keep ctest waiting for ever. The tests that use the
+# service manager wait until these services have settled.
 wine cmd /c exit >/dev/null 2>&1 </dev/null
-# A fresh Wine prefix is still settling its service manager during the first run;
-# one retry of a failed test executable absorbs that.
-ctest --preset windows --repeat until-pass:2 --output-on-failure
+ctest --preset windows --output-on-failure
+faza "done"
