@@ -1,6 +1,16 @@
-// Who listens on a loopback port, from /proc: the socket tables give the listening sockets'
-// inodes, the processes' fd folders give their holders, and /proc/<pid>/exe their executables.
+// Who listens on a loopback port: the kernel's socket diagnostics (or, without them, the socket
+// tables in /proc/net) give the listening sockets' inodes, the processes' fd folders give their
+// holders, and /proc/<pid>/exe their executables.
+#include "cmd/vidovurodore/os/ascultator_posix.h"
+
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +24,7 @@
 #include <system_error>
 
 #include "cmd/vidovurodore/os/ascultator.h"
+#include "cmd/vidovurodore/os/fd_posix.h"
 #include "platforma/fisiere.h"
 
 namespace vidovurodore {
@@ -69,6 +80,88 @@ void socketiiAscultatori(const char* tabel, bool v6, std::uint16_t port,
   }
 }
 
+// Whether a listening socket's local address (network order, as the diagnostics give it) takes
+// a connection to 127.0.0.1: the address itself or any address, IPv4 or IPv6 (the same
+// addresses as kAdreseV4 and kAdreseV6).
+bool primesteDeLaBucla(int familie, const std::uint32_t (&adresa)[4]) {
+  if (familie == AF_INET) return adresa[0] == htonl(INADDR_LOOPBACK) || adresa[0] == 0;
+  const bool zero = adresa[0] == 0 && adresa[1] == 0;
+  return zero && ((adresa[2] == 0 && adresa[3] == 0) ||
+                  (adresa[2] == htonl(0xFFFF) && adresa[3] == htonl(INADDR_LOOPBACK)));
+}
+
+// One family's listening sockets through a sock_diag dump. Asked for listeners alone, the kernel
+// walks only its listening sockets; reading /proc/net/tcp walks every bucket of the table of
+// established connections, milliseconds on a large machine, and each cycle asks four times.
+bool socketiiDiagnostic(int familie, std::uint16_t port, std::set<std::uint64_t>& inoduri) {
+  Fd s{socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)};
+  if (!s.valid()) return false;
+  struct {
+    nlmsghdr antet;
+    inet_diag_req_v2 cerere;
+  } mesaj{};
+  mesaj.antet.nlmsg_len = sizeof mesaj;
+  mesaj.antet.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  mesaj.antet.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  mesaj.cerere.sdiag_family = static_cast<std::uint8_t>(familie);
+  mesaj.cerere.sdiag_protocol = IPPROTO_TCP;
+  mesaj.cerere.idiag_states = 1u << TCP_LISTEN;
+  sockaddr_nl nucleu{};
+  nucleu.nl_family = AF_NETLINK;
+  if (sendto(s.get(), &mesaj, sizeof mesaj, 0, reinterpret_cast<sockaddr*>(&nucleu),
+             sizeof nucleu) != static_cast<ssize_t>(sizeof mesaj)) {
+    return false;
+  }
+  alignas(nlmsghdr) char buf[32768];
+  for (;;) {
+    ssize_t n = recv(s.get(), buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, n); h = NLMSG_NEXT(h, n)) {
+      if (h->nlmsg_type == NLMSG_DONE) return true;
+      if (h->nlmsg_type == NLMSG_ERROR) return false;  // no diagnostics for this family
+      if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+          h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+        continue;
+      }
+      const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+      if (m->idiag_state != TCP_LISTEN || ntohs(m->id.idiag_sport) != port ||
+          !primesteDeLaBucla(m->idiag_family, m->id.idiag_src) || m->idiag_inode == 0) {
+        continue;
+      }
+      inoduri.insert(m->idiag_inode);
+    }
+  }
+}
+
+}  // namespace
+
+namespace detaliu {
+
+std::optional<std::set<std::uint64_t>> socketiiDinDiagnostic(std::uint16_t port) {
+  std::set<std::uint64_t> inoduri;
+  if (!socketiiDiagnostic(AF_INET, port, inoduri)) return std::nullopt;
+  // A system without IPv6 has no such sockets, as it has no /proc/net/tcp6.
+  std::set<std::uint64_t> v6;
+  if (socketiiDiagnostic(AF_INET6, port, v6)) {
+    inoduri.merge(v6);
+  } else if (fs::exists("/proc/net/tcp6")) {
+    return std::nullopt;
+  }
+  return inoduri;
+}
+
+std::set<std::uint64_t> socketiiDinTabele(std::uint16_t port) {
+  std::set<std::uint64_t> inoduri;
+  socketiiAscultatori("/proc/net/tcp", false, port, inoduri);
+  socketiiAscultatori("/proc/net/tcp6", true, port, inoduri);
+  return inoduri;
+}
+
+}  // namespace detaliu
+
+namespace {
+
 // The pids whose fd folders hold one of `inoduri`, and the inodes found held.
 struct Detinatori {
   std::set<pid_t> pids;
@@ -92,8 +185,8 @@ Detinatori detinatorii(const std::set<std::uint64_t>& inoduri) {
     while (const dirent* f = readdir(fds.get())) {
       if (f->d_name[0] == '.') continue;
       char tinta[64];
-      const std::string legatura = fd + "/" + f->d_name;
-      const ssize_t n = readlink(legatura.c_str(), tinta, sizeof tinta - 1);
+      // Relative to the open folder: no walk down /proc/<pid>/fd for each descriptor.
+      const ssize_t n = readlinkat(dirfd(fds.get()), f->d_name, tinta, sizeof tinta - 1);
       if (n <= 0) continue;
       const std::string_view t(tinta, static_cast<std::size_t>(n));
       constexpr std::string_view kSocket = "socket:[";
@@ -115,9 +208,9 @@ Detinatori detinatorii(const std::set<std::uint64_t>& inoduri) {
 }  // namespace
 
 Poate<Ascultatori> ascultatoriiPortului(std::uint16_t port) {
-  std::set<std::uint64_t> inoduri;
-  socketiiAscultatori("/proc/net/tcp", false, port, inoduri);
-  socketiiAscultatori("/proc/net/tcp6", true, port, inoduri);
+  auto diagnostic = detaliu::socketiiDinDiagnostic(port);
+  const std::set<std::uint64_t> inoduri =
+      diagnostic ? std::move(*diagnostic) : detaliu::socketiiDinTabele(port);
   if (inoduri.empty()) return Ascultatori{};
 
   const Detinatori d = detinatorii(inoduri);
