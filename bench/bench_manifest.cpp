@@ -14,12 +14,14 @@
 
 #include "actualizare/manifest.h"
 #include "bench/raportor.h"
+#include "bench/tabel.h"
 #include "platforma/cripto.h"
 #include "tests/suport/semnare.h"
 
 namespace {
 
-constexpr std::size_t kTinta = 1 << 20;
+// About 1 MiB; 16 KiB for the run that only keeps the benchmark working.
+std::size_t kTinta = 1 << 20;
 
 nlohmann::json Pachet(const std::string& v, const char* fisier, int i) {
   platforma::Sha256 h;
@@ -102,6 +104,10 @@ using bench::Raportor;
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool mic = bench::ScoateMic(argc, argv);
+  if (mic) kTinta = 16 << 10;
+  const int repetitii = mic ? 1 : 9;
+  const double timpMinim = mic ? 0.001 : 0.2;
   Initializeaza(argc, argv);
   const std::string octeti = ManifestDeUnMiB();
   const auto pereche = suport::GenereazaPereche();
@@ -113,21 +119,21 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("VerificaManifest",
                                [&](auto& st) { MasoaraManifest(st, octeti, semnaturaB64, chei); })
       ->UseRealTime()
-      ->MinTime(0.2)
-      ->Repetitions(9)
+      ->MinTime(timpMinim)
+      ->Repetitions(repetitii)
       ->ReportAggregatesOnly()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("VerificaEd25519",
                                [&](auto& st) { MasoaraEd25519(st, octeti, pereche, semnatura); })
       ->UseRealTime()
-      ->MinTime(0.1)
-      ->Repetitions(9)
+      ->MinTime(timpMinim / 2)
+      ->Repetitions(repetitii)
       ->ReportAggregatesOnly()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("json_parse", [&](auto& st) { MasoaraParse(st, octeti); })
       ->UseRealTime()
-      ->MinTime(0.2)
-      ->Repetitions(9)
+      ->MinTime(timpMinim)
+      ->Repetitions(repetitii)
       ->ReportAggregatesOnly()
       ->Unit(benchmark::kMillisecond);
 
@@ -136,13 +142,23 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const auto& s = raportor.secunde;
-  if (s.contains("VerificaManifest") && s.contains("VerificaEd25519") && s.contains("json_parse")) {
+  if (!s.contains("VerificaManifest") || !s.contains("VerificaEd25519") ||
+      !s.contains("json_parse")) {
+    std::fprintf(stderr, "a contender has no result\n");
+    return 1;
+  }
+  {
     const double parti = s.at("VerificaEd25519") + s.at("json_parse");
     std::printf("VerificaManifest: %.2f ms; bare Ed25519 %.2f ms + bare parse %.2f ms = %.2f ms\n",
                 s.at("VerificaManifest") * 1e3, s.at("VerificaEd25519") * 1e3,
                 s.at("json_parse") * 1e3, parti * 1e3);
     std::printf("time ratio VerificaManifest/(Ed25519 + parse): %.3f (goal <= 1.3)\n",
                 s.at("VerificaManifest") / parti);
+    bench::Rand(
+        bench::F("manifest check, %.0f KiB manifest", static_cast<double>(octeti.size()) / 1024),
+        bench::F("%.2f ms", s.at("VerificaManifest") * 1e3),
+        bench::F("bare Ed25519 + bare parse %.2f ms", parti * 1e3),
+        s.at("VerificaManifest") / parti, "lower is better", "goal ratio <= 1.3");
     // CPU time is steadier than wall time when other work shares the machine.
     const auto& c = raportor.secundeCpu;
     std::printf("CPU time ratio: %.3f\n",

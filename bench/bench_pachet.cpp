@@ -1,7 +1,9 @@
-// Benchmark: the package check against `openssl dgst -sha256` on the same 256 MiB file,
-// and the process's peak memory before and after.
+// Benchmark: the package check against a bare OpenSSL EVP SHA-256 with large reads (the
+// machine's limit) and against `openssl dgst -sha256`, on the same 256 MiB file in the page
+// cache, and the process's peak memory before and after.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 
 #include "actualizare/liber.h"
 #include "bench/raportor.h"
+#include "bench/tabel.h"
 #include "platforma/cripto.h"
 #include "tests/suport/director_temporar.h"
 
@@ -25,7 +28,8 @@ extern char** environ;
 
 namespace {
 
-constexpr std::int64_t kMarime = std::int64_t{256} << 20;
+// 256 MiB; 1 MiB for the run that only keeps the benchmark working.
+std::int64_t kMarime = std::int64_t{256} << 20;
 using Ceas = std::chrono::steady_clock;
 
 long VarfRssKiB() {
@@ -96,6 +100,27 @@ void MasoaraPachet(benchmark::State& st, const std::string& cale, const actualiz
   st.SetBytesProcessed(st.iterations() * kMarime);
 }
 
+// A bare SHA-256 of the file with OpenSSL's EVP, read in blocks of `bloc` bytes.
+void MasoaraEvp(benchmark::State& st, const std::string& cale, std::size_t bloc) {
+  std::vector<char> buf(bloc);
+  for (auto _ : st) {
+    const auto t0 = Ceas::now();
+    const int fd = open(cale.c_str(), O_RDONLY | O_CLOEXEC);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+    for (ssize_t n; (n = read(fd, buf.data(), buf.size())) > 0;) {
+      EVP_DigestUpdate(ctx, buf.data(), static_cast<std::size_t>(n));
+    }
+    unsigned char a[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(ctx, a, &n);
+    EVP_MD_CTX_free(ctx);
+    close(fd);
+    st.SetIterationTime(std::chrono::duration<double>(Ceas::now() - t0).count());
+  }
+  st.SetBytesProcessed(st.iterations() * kMarime);
+}
+
 void MasoaraOpenssl(benchmark::State& st, const std::string& cale) {
   for (auto _ : st) st.SetIterationTime(SecundeOpenssl(cale));
   st.SetBytesProcessed(st.iterations() * kMarime);
@@ -107,24 +132,32 @@ using bench::Raportor;
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool mic = bench::ScoateMic(argc, argv);
+  if (mic) kMarime = 1 << 20;
+  const int repetitii = mic ? 1 : 5;
   Initializeaza(argc, argv);
   suport::DirectorTemporar dir;
   const std::string cale = dir.sub("setup.exe");
   const actualizare::Pachet pachet = ScriePachet(cale);
-  SecundeOpenssl(cale);  // the page cache holds the file for both contenders
+  SecundeOpenssl(cale);  // the page cache holds the file for every contender
 
-  benchmark::RegisterBenchmark("VerificaPachet", [&](auto& st) { MasoaraPachet(st, cale, pachet); })
-      ->UseManualTime()
-      ->Iterations(1)
-      ->Repetitions(5)
-      ->ReportAggregatesOnly()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("openssl_dgst", [&](auto& st) { MasoaraOpenssl(st, cale); })
-      ->UseManualTime()
-      ->Iterations(1)
-      ->Repetitions(5)
-      ->ReportAggregatesOnly()
-      ->Unit(benchmark::kMillisecond);
+  const auto inregistreaza = [&](const std::string& nume, auto f) {
+    benchmark::RegisterBenchmark(nume.c_str(), f)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(repetitii)
+        ->ReportAggregatesOnly()
+        ->Unit(benchmark::kMillisecond);
+  };
+  inregistreaza("VerificaPachet", [&](auto& st) { MasoaraPachet(st, cale, pachet); });
+  // Block sizes from the program's own up; the fastest stands for what the machine can do.
+  const std::vector<std::size_t> blocuri = {std::size_t{1} << 20, std::size_t{4} << 20,
+                                            std::size_t{16} << 20};
+  for (const std::size_t b : blocuri) {
+    inregistreaza("evp_sha256_" + std::to_string(b >> 20) + "MiB",
+                  [&, b](auto& st) { MasoaraEvp(st, cale, b); });
+  }
+  inregistreaza("openssl_dgst", [&](auto& st) { MasoaraOpenssl(st, cale); });
 
   Raportor raportor;
   const long rssInainte = VarfRssKiB();
@@ -132,14 +165,28 @@ int main(int argc, char** argv) {
   const long rssDupa = VarfRssKiB();
   benchmark::Shutdown();
 
-  const auto noi = raportor.secunde.find("VerificaPachet");
-  const auto ei = raportor.secunde.find("openssl_dgst");
-  if (noi != raportor.secunde.end() && ei != raportor.secunde.end()) {
+  const auto& s = raportor.secunde;
+  std::string celMaiBun;
+  for (const std::size_t b : blocuri) {
+    const std::string n = "evp_sha256_" + std::to_string(b >> 20) + "MiB";
+    if (s.contains(n) && (celMaiBun.empty() || s.at(n) < s.at(celMaiBun))) celMaiBun = n;
+  }
+  if (!s.contains("VerificaPachet") || celMaiBun.empty() || !s.contains("openssl_dgst")) {
+    std::fprintf(stderr, "a contender has no result\n");
+    return 1;
+  }
+  {
     const double mib = static_cast<double>(kMarime) / (1 << 20);
-    std::printf("VerificaPachet: %.0f MiB/s, openssl dgst: %.0f MiB/s\n", mib / noi->second,
-                mib / ei->second);
-    std::printf("throughput ratio VerificaPachet/openssl: %.3f (goal >= 0.9)\n",
-                ei->second / noi->second);
+    const double noi = mib / s.at("VerificaPachet");
+    const double evp = mib / s.at(celMaiBun);
+    const double dgst = mib / s.at("openssl_dgst");
+    bench::Rand(bench::F("package check (size + SHA-256), %.0f MiB in the page cache", mib),
+                bench::F("%.0f MiB/s", noi),
+                bench::F("EVP SHA-256, %s reads, %.0f MiB/s", celMaiBun.substr(11).c_str(), evp),
+                noi / evp, "higher is better", "goal ratio >= 0.95");
+    bench::Rand(bench::F("package check, %.0f MiB, against the openssl command", mib),
+                bench::F("%.0f MiB/s", noi), bench::F("openssl dgst %.0f MiB/s", dgst), noi / dgst,
+                "higher is better", "information");
   }
   std::printf("peak RSS before: %ld KiB, after: %ld KiB (growth %ld KiB, file %lld KiB)\n",
               rssInainte, rssDupa, rssDupa - rssInainte, static_cast<long long>(kMarime >> 10));

@@ -21,7 +21,10 @@ class Raportor : public benchmark::ConsoleReporter {
   std::map<std::string, double> secundeCpu;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
-      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+      // A single repetition has no aggregates: its one run stands for the median.
+      const bool mediana = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      const bool singura = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+      if (!r.error_occurred && (mediana || singura)) {
         const double unitate = benchmark::GetTimeUnitMultiplier(r.time_unit);
         secunde[r.run_name.function_name] = r.GetAdjustedRealTime() / unitate;
         secundeCpu[r.run_name.function_name] = r.GetAdjustedCPUTime() / unitate;

@@ -1,0 +1,335 @@
+// The service at rest and waiting: steady and waiting cycles in this process with the real
+// environment (a fake agent and nginx on loopback), the service's loop in a process of its own
+// for its memory and its writes, and the real service's idle loop.
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "actualizare/ciclu.h"
+#include "actualizare/stare.h"
+#include "bench/masuri_posix.h"
+#include "cmd/vidovurodore/ciclu/globale.h"
+#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/ciclu/rulare.h"
+#include "cmd/vidovurodore/semnatura/semnatura_posix.h"
+#include "platforma/fisiere.h"
+#include "platforma/timp.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/publicare.h"
+#include "tests/suport/director_temporar.h"
+#include "tests/suport/semnare_cod.h"
+
+namespace bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+double SecundeCpu() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+std::string Citeste(const std::string& cale) {
+  std::ifstream f(cale, std::ios::binary);
+  std::ostringstream o;
+  o << f.rdbuf();
+  return o.str();
+}
+
+// One cycle as the cycle runner makes it (vidovurodore::ciclu), with the update server at
+// `baza` instead of the build's.
+void CicluCu(const std::string& dir, const std::string& baza) {
+  vidovurodore::farCadere([&] {
+    vidovurodore::mediuReal m(dir, baza);
+    const actualizare::Config cfg{
+        dir, {}, [paza = m.paza] { return vidovurodore::versiuneaInstalata(*paza); }};
+    actualizare::Ciclu(m, cfg, platforma::Timp::Acum());
+  });
+}
+
+// The median CPU seconds of `n` cycles after `incalzire` unmeasured ones.
+double CpuPeCiclu(const std::string& dir, const std::string& baza, int incalzire, int n) {
+  for (int i = 0; i < incalzire; ++i) CicluCu(dir, baza);
+  std::vector<double> v;
+  for (int i = 0; i < n; ++i) {
+    const double t0 = SecundeCpu();
+    CicluCu(dir, baza);
+    v.push_back(SecundeCpu() - t0);
+  }
+  return Mediana(v);
+}
+
+actualizare::Stare StareaDin(const std::string& dir) {
+  auto s = actualizare::CitesteStarea(dir + "/stare.json");
+  if (!s) throw std::runtime_error(s.error().text());
+  return *s;
+}
+
+void ScrieStarea(const std::string& dir, const std::string& instalata) {
+  actualizare::Stare s;
+  s.Instalata = instalata;
+  s.SeqMaxim = 1;
+  s.ManifestLa = platforma::Timp::Acum();  // the stored copy serves: no download is due
+  if (auto r = actualizare::ScrieStarea(dir + "/stare.json", s); !r) {
+    throw std::runtime_error(r.error().text());
+  }
+}
+
+// A signed PE installer of about `octeti` bytes: a minimal image with random data after it.
+std::string Instalator(const std::string& folder, const std::string& versiune, std::int64_t octeti,
+                       const suport::Semnatar& editor) {
+  const std::string nesemnat = folder + "/nesemnat-" + versiune + ".exe";
+  {
+    std::ofstream f(nesemnat, std::ios::binary);
+    f << suport::ImaginePeMinima(versiune);
+  }
+  AdaugaAleator(nesemnat, octeti, std::hash<std::string>{}(versiune));
+  const std::string semnat = folder + "/setup-" + versiune + ".exe";
+  suport::SemneazaPe(editor, nesemnat, semnat);
+  fs::remove(nesemnat);
+  return semnat;
+}
+
+// CPU seconds of a bare SHA-256 over the files with OpenSSL's EVP and 4 MiB reads.
+double CpuSha256(const std::vector<std::string>& fisiere) {
+  const double t0 = SecundeCpu();
+  std::vector<char> bloc(4 << 20);
+  for (const auto& cale : fisiere) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
+    std::ifstream f(cale, std::ios::binary);
+    while (f.read(bloc.data(), static_cast<std::streamsize>(bloc.size())) || f.gcount() > 0) {
+      EVP_DigestUpdate(ctx.get(), bloc.data(), static_cast<std::size_t>(f.gcount()));
+    }
+    unsigned char a[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(ctx.get(), a, &n);
+  }
+  return SecundeCpu() - t0;
+}
+
+struct Scrieri {
+  double octeti = 0;        // written to files in the data folder
+  double octetiStare = 0;   // of them, to the state file's side file
+  double sincronizari = 0;  // fsync and fdatasync of files and folders there
+};
+
+// What a `strace -y` log says was written below `dir`.
+Scrieri ScrierileDin(const std::string& jurnal, const std::string& dir) {
+  static const std::regex kScriere(
+      R"(^(?:\d+\s+)?(write|pwrite64|writev|pwritev|pwritev2)\(\d+<([^>]*)>.*\)\s+=\s+(\d+))");
+  static const std::regex kSincron(R"(^(?:\d+\s+)?(fsync|fdatasync)\(\d+<([^>]*)>\)\s+=\s+0)");
+  Scrieri s;
+  std::ifstream f(jurnal);
+  std::string linie;
+  std::smatch m;
+  while (std::getline(f, linie)) {
+    if (std::regex_search(linie, m, kScriere) && m[2].str().starts_with(dir)) {
+      s.octeti += std::stod(m[3].str());
+      if (m[2].str().ends_with("/stare.json.nou")) s.octetiStare += std::stod(m[3].str());
+    } else if (std::regex_search(linie, m, kSincron) && m[2].str().starts_with(dir)) {
+      s.sincronizari += 1;
+    }
+  }
+  return s;
+}
+
+// CPU nanoseconds and voluntary context switches of every thread of `pid` so far.
+std::pair<double, double> CpuSiTreziri(int pid) {
+  double ns = 0, treziri = 0;
+  for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::istringstream sched(Citeste(t.path() / "schedstat"));
+    double x = 0;
+    sched >> x;
+    ns += x;
+    std::istringstream stare(Citeste(t.path() / "status"));
+    for (std::string l; std::getline(stare, l);) {
+      if (l.starts_with("voluntary_ctxt_switches:")) treziri += std::stod(l.substr(24));
+    }
+  }
+  return {ns, treziri};
+}
+
+double CampKib(int pid, const std::string& cheie) {
+  std::istringstream stare(Citeste("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string l; std::getline(stare, l);) {
+    if (l.starts_with(cheie + ":")) return std::stod(l.substr(cheie.size() + 1));
+  }
+  return -1;
+}
+
+}  // namespace
+
+void Ciclu(const Optiuni& o) {
+  suport::DirectorTemporar lucru;
+  // The data folder where the program looks for it; the agent in its program folder beside.
+  const std::string pf = lucru.sub("pf");
+  setenv("ProgramFiles", pf.c_str(), 1);
+  const std::string program = pf + "/Tolvane Zaruvid";
+  const std::string dir = program + "/vidovurodore";
+  const std::string server = lucru.sub("server");
+  const std::string pachete = lucru.sub("pachete");
+  fs::create_directories(dir);
+  fs::create_directories(pachete);
+
+  // Both packages as real signed installers, trusted through the system's store plus the test
+  // authority, so each check costs what it costs in service.
+  const std::int64_t marime = o.mic ? std::int64_t{1} << 20 : std::int64_t{150} << 20;
+  suport::AutoritateTest ca(lucru.sub("ca"), "Autoritate de test bench");
+  const suport::Semnatar editor = ca.Emite({e2e::kEditor, e2e::kEditor});
+  const std::string autoritati = lucru.sub("autoritati.pem");
+  {
+    std::ofstream f(autoritati, std::ios::binary);
+    f << Citeste(X509_get_default_cert_file()) << "\n" << Citeste(ca.certificat());
+  }
+  vidovurodore::semnaturaOS = [autoritati](const std::string& cale) {
+    return vidovurodore::verificaSemnaturaCuAutoritati(cale, autoritati);
+  };
+  e2e::ManifestDeTest manifest;
+  for (const std::string v : {"2.0.14", "2.0.15"}) {
+    manifest.versiuni.push_back({v, Instalator(pachete, v, marime, editor)});
+  }
+  if (auto r = e2e::PublicaManifest(server, manifest); !r)
+    throw std::runtime_error(r.error().text());
+  fs::copy_file(server + "/manifest.json", dir + "/manifest.json");
+  fs::copy_file(server + "/manifest.json.sig", dir + "/manifest.json.sig");
+
+  auto nginx = e2e::Nginx::Porneste(server, lucru.sub("nginx"), e2e::PortLiber());
+  if (!nginx) throw std::runtime_error(nginx.error().text());
+  const std::string baza = nginx->baza();
+  const int portAgent = e2e::PortLiber();
+  vidovurodore::adresaBarei = "http://127.0.0.1:" + std::to_string(portAgent);
+
+  // Steady: the agent runs the channel's version, idle; nothing to do.
+  if (auto r = e2e::AgentFals::Instaleaza(program, "2.0.15"); !r) {
+    throw std::runtime_error(r.error().text());
+  }
+  auto agent = e2e::AgentFals::Porneste(program, portAgent);
+  if (!agent) throw std::runtime_error(agent.error().text());
+  ScrieStarea(dir, "2.0.15");
+  const int cicluri = o.mic ? 2 : 60;
+  const double cpuStabil = CpuPeCiclu(dir, baza, o.mic ? 1 : 3, cicluri);
+  if (const auto s = StareaDin(dir); !s.Faza.empty() || !s.Tinta.empty()) {
+    throw std::runtime_error("the steady cycle found work: " + s.Motiv);
+  }
+
+  // The service's loop in a process of its own: memory after its cycles, then under strace
+  // what it writes into the data folder.
+  const std::string unealta = BENCH_UNEALTA;
+  const std::string perioada = o.mic ? "100" : "500";
+  const int cicluriServiciu = o.mic ? 2 : 10;
+  const std::vector<std::string> serviciu = {unealta,  "serviciu",
+                                             dir,      vidovurodore::adresaBarei,
+                                             perioada, std::to_string(cicluriServiciu)};
+  const Rulare geaman = Ruleaza(serviciu);
+  if (geaman.cod != 0) throw std::runtime_error("the service's loop failed");
+  const std::string strace = CautaProgram("strace");
+  std::optional<Scrieri> scrieri;
+  if (!strace.empty()) {
+    const std::string jurnal = lucru.sub("strace.txt");
+    std::vector<std::string> argv = {
+        strace, "-f",   "-qq", "-y",
+        "-o",   jurnal, "-e",  "trace=write,pwrite64,writev,pwritev,pwritev2,fsync,fdatasync"};
+    argv.insert(argv.end(), serviciu.begin(), serviciu.end());
+    if (Ruleaza(argv).cod != 0) throw std::runtime_error("strace of the service's loop failed");
+    scrieri = ScrierileDin(jurnal, dir);
+  }
+
+  // The real service between cycles: its first cycle, then a quiet stretch.
+  e2e::OptiuniProces op;
+  op.exe = BENCH_VIDOVURODORE;
+  op.iesire = lucru.sub("serviciu.out");
+  op.erori = op.iesire;
+  const platforma::Timp scris = StareaDin(dir).La;
+  auto real = e2e::Proces::Porneste(op);
+  if (!real) throw std::runtime_error(real.error().text());
+  if (!e2e::AsteaptaPanaCand([&] { return StareaDin(dir).La != scris; }, 30s)) {
+    throw std::runtime_error("the service ran no cycle");
+  }
+  std::this_thread::sleep_for(500ms);
+  const auto [ns0, treziri0] = CpuSiTreziri(real->pid());
+  const auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(o.mic ? 500ms : 5s);
+  const auto [ns1, treziri1] = CpuSiTreziri(real->pid());
+  const double fereastra =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double rssReal = CampKib(real->pid(), "VmRSS"), anonReal = CampKib(real->pid(), "RssAnon");
+  real->cereOprirea();
+  (void)real->asteapta(30s);
+  const double cpuRepausPeOra = (ns1 - ns0) / 1e9 / fereastra * 3600;
+  const double treziriPeOra = (treziri1 - treziri0) / fereastra * 3600;
+
+  // Waiting: the agent busy on the installed version, both packages on disk and checked again
+  // by every cycle.
+  agent->proces().omoara();
+  if (auto r = e2e::AgentFals::Instaleaza(program, "2.0.14", R"({"ocupat": 1})"); !r) {
+    throw std::runtime_error(r.error().text());
+  }
+  agent = e2e::AgentFals::Porneste(program, portAgent);
+  if (!agent) throw std::runtime_error(agent.error().text());
+  std::vector<std::string> descarcate;
+  for (const std::string v : {"2.0.14", "2.0.15"}) {
+    const std::string cale = dir + "/descarcari/" + v + "/setup.exe";
+    fs::create_directories(dir + "/descarcari/" + v);
+    fs::create_hard_link(server + "/" + v + "/windows", cale);
+    descarcate.push_back(cale);
+  }
+  ScrieStarea(dir, "2.0.14");
+  const double cpuAsteptare = CpuPeCiclu(dir, baza, 1, o.mic ? 1 : 5);
+  if (const auto s = StareaDin(dir); s.Faza != "asteapta-liber") {
+    throw std::runtime_error("the waiting cycle did not wait: " + s.Faza + " " + s.Motiv);
+  }
+  const double cpuSha = CpuSha256(descarcate);
+  if (!nginx->cereri().empty()) {
+    throw std::runtime_error("a cycle asked the update server: " + nginx->cereri().front());
+  }
+
+  Rand(F("steady cycle in process (stored manifest, agent idle), CPU per cycle (median of %d)",
+         cicluri),
+       F("%.2f ms", cpuStabil * 1e3), "", std::nullopt, "lower is better", "goal < 5 ms");
+  Rand("service CPU per hour of steady cycles (60 cycles + the idle loop between them)",
+       F("%.2f s", cpuStabil * 60 + cpuRepausPeOra),
+       F("idle loop %.3f s, %.0f wake-ups", cpuRepausPeOra, treziriPeOra), std::nullopt,
+       "lower is better", "information");
+  Rand(F("waiting cycle (agent busy, 2 x %.0f MiB re-checked), CPU per cycle",
+         static_cast<double>(marime) / (1 << 20)),
+       F("%.0f ms (%.1f s per hour)", cpuAsteptare * 1e3, cpuAsteptare * 60),
+       F("bare SHA-256 of both %.0f ms", cpuSha * 1e3), cpuAsteptare / cpuSha, "lower is better",
+       "information");
+  Rand(F("idle service memory after %d cycles (the service's loop, own process)", cicluriServiciu),
+       F("anon %.1f MiB", Valoare(geaman.iesire, "anon_kib") / 1024),
+       F("resident %.1f MiB", Valoare(geaman.iesire, "rss_kib") / 1024), std::nullopt,
+       "lower is better", "goal anon < 10 MiB");
+  Rand("the real service after its first cycle", F("anon %.1f MiB", anonReal / 1024),
+       F("resident %.1f MiB", rssReal / 1024), std::nullopt, "lower is better", "information");
+  const double peOra = 60.0 / cicluriServiciu;
+  if (scrieri) {
+    Rand("bytes written to the data folder per hour of steady cycles",
+         F("%.0f KiB, %.0f fsync", scrieri->octeti * peOra / 1024, scrieri->sincronizari * peOra),
+         F("state file %.0f KiB", scrieri->octetiStare * peOra / 1024),
+         scrieri->octetiStare > 0 ? std::optional(scrieri->octeti / scrieri->octetiStare)
+                                  : std::nullopt,
+         "lower is better", "information");
+  }
+  Rand("pages the service dirtied per hour of steady cycles (kernel count)",
+       F("%.0f KiB", Valoare(geaman.iesire, "disc_octeti") * peOra / 1024), "", std::nullopt,
+       "lower is better", "information");
+}
+
+}  // namespace bench

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# What the service costs a machine: builds the benchmarks in folders of their own (build/bench-linux,
+# and build/bench-windows for the Windows rows under Wine), runs every measurement and prints one
+# table, each figure beside its reference measured in the same run.
+#   bash scripts/bench.sh            every row
+#   bash scripts/bench.sh --linux    the Linux rows only (no Windows build, no Wine)
+# The table also goes to build/bench-linux/tabel.txt. Takes about ten minutes on two cores.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cu_wine=1
+[[ "${1:-}" == --linux ]] && cu_wine=0
+
+if ((cu_wine)); then bash scripts/pregateste.sh >&2; else bash scripts/pregateste.sh linux >&2; fi
+
+linux=build/bench-linux
+echo "== linux: build ($linux)" >&2
+cmake --preset linux -B "$linux" >/dev/null
+cmake --build "$linux" -j2 --target vidovurodore bench_unealta bench_masuri bench_pachet \
+  bench_manifest >&2
+
+wine_args=()
+if ((cu_wine)); then
+  windows=build/bench-windows
+  echo "== windows: build ($windows)" >&2
+  cmake --preset windows -B "$windows" -DVIDOVURODORE_BENCH=ON >/dev/null
+  cmake --build "$windows" -j2 --target vidovurodore bench_unealta bench_nimic >&2
+  export WINEPREFIX="$PWD/$windows/wine" WINEDEBUG=-all WINEARCH=win64
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINEPREFIX"
+  # One wineserver for the whole run, this prefix's only.
+  wineserver -p
+  trap 'wineserver -k || true' EXIT
+  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    wineboot --init >/dev/null 2>&1 </dev/null || true
+  fi
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  wine_args=(--wine "$(command -v wine)" "$PWD/$windows/bench/bench_unealta.exe"
+    "$PWD/$windows/cmd/vidovurodore/vidovurodore.exe" "$PWD/$windows/bench/bench_nimic.exe")
+fi
+
+# The measurements start loopback servers; the end-to-end tests' fixed ports stay theirs alone.
+exec 9>/tmp/vidovurodore-porturi.lock
+echo "== waiting for the port lock" >&2
+flock 9
+
+randuri=$(mktemp)
+trap 'rm -f "$randuri"; if ((cu_wine)); then wineserver -k || true; fi' EXIT
+# Temporary files of the measurements (packages of up to 256 MiB) on the build's disk.
+export TMPDIR="$PWD/$linux/tmp"
+mkdir -p "$TMPDIR"
+masoara() {
+  echo "== $*" >&2
+  "$@" | tee /dev/stderr | grep '^rand|' | cut -d'|' -f2- >>"$randuri"
+}
+masoara "$linux/bench/bench_masuri" descarcare "${wine_args[@]}"
+masoara "$linux/bench/bench_pachet"
+masoara "$linux/bench/bench_manifest"
+masoara "$linux/bench/bench_masuri" ciclu
+masoara "$linux/bench/bench_masuri" pornire "${wine_args[@]}"
+flock -u 9
+
+{
+  echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+  echo
+  { echo "measured|figure|reference|ratio (program/reference)|better|goal"; cat "$randuri"; } |
+    column -t -s'|' -o '  '
+} | tee "$linux/tabel.txt"
