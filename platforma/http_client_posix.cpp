@@ -106,6 +106,9 @@ Poate<RaspunsHttp> Executa(const std::string& adresa, Durata limita, Transfer& t
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(ms));
+  // libcurl's 16 KiB receive buffer costs a package download over a tenth of its speed in
+  // reads and writes; the curl program itself reads 100 KiB at a time.
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detalii);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, PrimesteAntet);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);

@@ -48,9 +48,11 @@ trap 'rm -f "$randuri"; if ((cu_wine)); then wineserver -k || true; fi' EXIT
 # Temporary files of the measurements (packages of up to 256 MiB) on the build's disk.
 export TMPDIR="$PWD/$linux/tmp"
 mkdir -p "$TMPDIR"
+# Runs one measurement: its whole output goes to standard error as it comes (never through a
+# reopening of /dev/stderr, which would empty a log file), its rows to the table.
 masoara() {
   echo "== $*" >&2
-  "$@" | tee /dev/stderr | grep '^rand|' | cut -d'|' -f2- >>"$randuri"
+  "$@" | awk '{ print | "cat 1>&2" } /^rand\|/ { sub(/^rand\|/, ""); print }' >>"$randuri"
 }
 masoara "$linux/bench/bench_masuri" descarcare "${wine_args[@]}"
 masoara "$linux/bench/bench_pachet"
