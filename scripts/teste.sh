@@ -16,7 +16,15 @@ bash scripts/verificari.sh
 faza "linux: build"
 cmake --preset linux >/dev/null
 cmake --build --preset linux
-faza "linux: tests"
+# The Linux tests spend most of their time waiting for the programs they drive, so the Windows
+# build runs beside them; its output is shown when it ends.
+faza "linux: tests, with the Windows build beside them"
+jurnalWindows=build/windows-build.log
+mkdir -p build
+setsid bash -c 'cmake --preset windows >/dev/null && cmake --build --preset windows' \
+  >"$jurnalWindows" 2>&1 &
+buildWindows=$!
+trap 'kill -- "-$buildWindows" 2>/dev/null || true' EXIT
 ctest --preset linux -j "$(nproc)"
 
 # One clang build under ASan and UBSan serves the unit tests and the fuzz targets.
@@ -28,9 +36,13 @@ ctest --preset asan -j "$(nproc)"
 faza "fuzz targets: 15 s each, two at a time"
 FUZZ_BUILD=build/asan bash scripts/fuzz.sh 15
 
-faza "windows: build"
-cmake --preset windows >/dev/null
-cmake --build --preset windows
+faza "windows: build (finishing)"
+if ! wait "$buildWindows"; then
+  cat "$jurnalWindows"
+  exit 1
+fi
+grep -v '^\[[0-9]*/[0-9]*\] ' "$jurnalWindows" || true
+tail -n 1 "$jurnalWindows"
 
 faza "windows: tests under Wine"
 export WINEPREFIX="$PWD/build/windows/wine" WINEDEBUG=-all WINEARCH=win64
