@@ -4,7 +4,8 @@
 # table, each figure beside its reference measured in the same run.
 #   bash scripts/bench.sh            every row
 #   bash scripts/bench.sh --linux    the Linux rows only (no Windows build, no Wine)
-# The table also goes to build/bench-linux/tabel.txt. Takes about ten minutes on two cores.
+# The table also goes to build/bench-linux/tabel.txt. About 4 minutes once built (two cores), and
+# about 1.5 GB in the temporary folder while it runs; the builds take about 15 minutes more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cu_wine=1
@@ -27,7 +28,8 @@ if ((cu_wine)); then
   export WINEPREFIX="$PWD/$windows/wine" WINEDEBUG=-all WINEARCH=win64
   export WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
-  # One wineserver for the whole run, this prefix's only.
+  # One wineserver for the whole run, this prefix's only (one left by an interrupted run goes).
+  wineserver -k 2>/dev/null || true
   wineserver -p
   trap 'wineserver -k || true' EXIT
   if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
@@ -45,9 +47,6 @@ flock 9
 
 randuri=$(mktemp)
 trap 'rm -f "$randuri"; if ((cu_wine)); then wineserver -k || true; fi' EXIT
-# Temporary files of the measurements (packages of up to 256 MiB) on the build's disk.
-export TMPDIR="$PWD/$linux/tmp"
-mkdir -p "$TMPDIR"
 # Runs one measurement: its whole output goes to standard error as it comes (never through a
 # reopening of /dev/stderr, which would empty a log file), its rows to the table.
 masoara() {
