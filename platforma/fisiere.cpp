@@ -1,7 +1,10 @@
 // Files and folders.
 #include "platforma/fisiere.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <span>
 #include <system_error>
 
 namespace platforma {
@@ -41,13 +44,29 @@ Eroare detaliu::EroareCodPortabil(std::error_code ec) {
 Poate<std::string> CitesteFisier(const std::string& cale) {
   auto f = FisierCitire::Deschide(cale);
   if (!f) return Esec(f.error());
+  // Read in place into room for the whole file: a package of hundreds of MiB grown by appends
+  // was copied again at every doubling, each copy faulting in fresh pages.
+  std::error_code ec;
+  const std::uintmax_t marime = fs::file_size(CaleDin(cale), ec);
   std::string tot;
-  char buf[65536];
+  if (!ec) tot.reserve(static_cast<std::size_t>(marime) + 1);  // + 1: room to see the end
   for (;;) {
-    auto n = f->citeste(buf);
-    if (!n) return Esec(n.error());
-    if (*n == 0) return tot;
-    tot.append(buf, *n);
+    const std::size_t inainte = tot.size();
+    const std::size_t liber = tot.capacity() - inainte;
+    const std::size_t bucata = liber > 0 ? liber : std::max<std::size_t>(inainte, 65536);
+    std::optional<Eroare> eroare;
+    std::size_t citit = 0;
+    tot.resize_and_overwrite(inainte + bucata, [&](char* p, std::size_t) {
+      auto n = f->citeste(std::span(p + inainte, bucata));
+      if (n) {
+        citit = *n;
+      } else {
+        eroare = n.error();
+      }
+      return inainte + citit;
+    });
+    if (eroare) return Esec(*eroare);
+    if (citit == 0) return tot;
   }
 }
 

@@ -26,6 +26,21 @@ TEST(Fisiere, ScrieCitesteRedenumesteSterge) {
   EXPECT_FALSE(Redenumeste(a, b));
 }
 
+// Read in place into room for the file's size: each size around the read sizes comes back whole
+// and in order.
+TEST(Fisiere, CitesteFisierulIntregLaOriceMarime) {
+  suport::DirectorTemporar d;
+  for (const std::size_t marime : {0u, 1u, 15u, 16u, 65535u, 65536u, 65537u, (3u << 20) + 7}) {
+    std::string continut(marime, '\0');
+    for (std::size_t i = 0; i < marime; ++i) continut[i] = static_cast<char>(i * 7 + i / 251);
+    const std::string cale = d.sub("f" + std::to_string(marime));
+    ASSERT_TRUE(ScrieFisier(cale, continut, fs::perms::owner_read | fs::perms::owner_write));
+    auto citit = CitesteFisier(cale);
+    ASSERT_TRUE(citit) << marime;
+    EXPECT_TRUE(*citit == continut) << marime << ": " << citit->size() << " bytes read";
+  }
+}
+
 TEST(Fisiere, DirectorCuParinti) {
   suport::DirectorTemporar d;
   const std::string adanc = Alatura(d.sub("a"), "b/c");
