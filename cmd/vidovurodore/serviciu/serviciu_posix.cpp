@@ -57,16 +57,11 @@ platforma::Poate<void> ruleazaServiciul(const std::string& dir) {
     gata.ridica();
   });
 
-  // The first SIGTERM or SIGINT stops the loop; later ones are swallowed.
+  // The first SIGTERM or SIGINT stops the loop, which ends only when asked; later ones are
+  // swallowed. No timeout: an idle service should not wake between its cycles.
   for (;;) {
-    timespec pas{0, 200'000'000};
-    const int s = sigtimedwait(&semnale.set(), nullptr, &pas);
+    const int s = sigwaitinfo(&semnale.set(), nullptr);
     if (s == SIGTERM || s == SIGINT) break;
-    if (gata.ridicat()) break;
-  }
-  if (gata.ridicat()) {
-    ciclurile.join();
-    return {};
   }
   opresteBucla(stop, gata, 20s);
   if (gata.ridicat()) {
