@@ -26,7 +26,7 @@ namespace {
 // processes when it closes (which happens when the service's process ends), the guard, and every
 // agent the guard starts, would end with a service stop, as the agent's installer makes one:
 // logged, with the job's limits, once for each such start. Only the caller's innermost job is
-// read; Windows names no other.
+// read; Windows names no other. (Wine reads every job's limits as 0.)
 void spuneDespreSlujba(HANDLE proces) {
   BOOL inSlujba = FALSE;
   if (!IsProcessInJob(proces, nullptr, &inSlujba) || !inSlujba) return;

@@ -153,7 +153,8 @@ DWORD RaspundeLaControl(DWORD cod, CoadaCereri& cereri, const StareServiciu& cur
     case SERVICE_CONTROL_SESSIONCHANGE:
       return NO_ERROR;
     default:
-      // What a service control program is told about a control that did nothing.
+      // What ControlService reports to the caller of a control that did nothing (Wine's
+      // reports success whatever the handler answers).
       return ERROR_CALL_NOT_IMPLEMENTED;
   }
 }
@@ -178,7 +179,8 @@ std::pair<bool, DWORD> serviciu::Execute(
       case SERVICE_CONTROL_SHUTDOWN: {
         // Tools that stop services (and installers' helpers) take a pending stop whose check
         // point does not rise within its wait hint for a hung service: the hint covers the whole
-        // wait for the running cycle, and the check point rises every second of it.
+        // wait for the running cycle, and the check point rises every second of it. At a system
+        // shutdown Windows waits only as long as its own shutdown allows, whatever the hint.
         const auto asteptare =
             static_cast<DWORD>(std::chrono::milliseconds(rabdare + kMarjaOprire).count());
         DWORD punct = 1;
