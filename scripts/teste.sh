@@ -25,7 +25,7 @@ mkdir -p build
 setsid bash -c 'cmake --preset windows >/dev/null && cmake --build --preset windows' \
   >"$jurnalWindows" 2>&1 &
 buildWindows=$!
-laIesire "kill -- -$buildWindows 2>/dev/null"
+laIesire '[[ -z "$buildWindows" ]] || kill -- "-$buildWindows" 2>/dev/null'
 ctest --preset linux -j "$(nproc)"
 
 # One clang build under ASan and UBSan serves the unit tests and the fuzz targets.
@@ -39,9 +39,11 @@ FUZZ_BUILD=build/asan bash scripts/fuzz.sh 15
 
 faza "windows: build (finishing)"
 if ! wait "$buildWindows"; then
+  buildWindows=""
   cat "$jurnalWindows"
   exit 1
 fi
+buildWindows=""
 grep -v '^\[[0-9]*/[0-9]*\] ' "$jurnalWindows" || true
 tail -n 1 "$jurnalWindows"
 
