@@ -22,26 +22,12 @@ done
 
 iesire="$PWD/docs/ecrane"
 mkdir -p "$iesire"
-# A prefix of its own, so that a test run's prefix is left alone.
-export WINEPREFIX="$PWD/$build/wine-ecrane" WINEDEBUG=-all WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml="
 latime=1280 inaltime=1024
 # The window: 360 x 112 at 96 DPI, 16 from the work area's right and bottom edges.
 geometrie="360x112+$((latime - 360 - 16))+$((inaltime - 112 - 16))"
-
-ecran=$(mktemp)
-Xvfb -displayfd 3 -screen 0 "${latime}x${inaltime}x24" -nolisten tcp 3>"$ecran" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [[ -s "$ecran" ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$ecran")"
-rm -f "$ecran"
-mkdir -p "$WINEPREFIX"
-wineserver -k 2>/dev/null || true
-wineserver -p
-trap 'wineserver -k || true; kill "$xvfb" 2>/dev/null || true' EXIT
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-  wineboot --init >/dev/null 2>&1 </dev/null || true
-fi
+# A prefix of its own, so that a test run's prefix is left alone.
+source scripts/mediu_wine.sh
+pornesteWine "$PWD/$build/wine-ecrane" "${latime}x${inaltime}"
 date="$WINEPREFIX/drive_c/Program Files/Tolvane Zaruvid/vidovurodore"
 mkdir -p "$date"
 

@@ -7,7 +7,6 @@
 #include <ws2tcpip.h>
 // After windows.h:
 #include <sodium.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -17,6 +16,8 @@
 #include <thread>
 #include <utility>
 
+#include "cmd/vidovurodore/os/copil_windows.h"
+#include "cmd/vidovurodore/os/instantaneu_windows.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "platforma/base64.h"
@@ -108,14 +109,6 @@ Poate<Maner> FisierIesire(const std::string& cale) {
   return f;
 }
 
-Poate<Maner> Nul() {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  Maner nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        &sa, OPEN_EXISTING, 0, nullptr));
-  if (!nul) return Esec(EroareWin("open NUL"));
-  return nul;
-}
-
 // Starts `o` with the three standard handles given (inheritable) and no other handle of this
 // process; the child joins the harness's job. Returns the process handle and its id.
 Poate<std::pair<Maner, DWORD>> Lanseaza(const OptiuniProces& o, HANDLE intrare, HANDLE iesire,
@@ -127,17 +120,9 @@ Poate<std::pair<Maner, DWORD>> Lanseaza(const OptiuniProces& o, HANDLE intrare, 
   for (HANDLE h : {iesire, erori}) {
     if (std::find(mostenite.begin(), mostenite.end(), h) == mostenite.end()) mostenite.push_back(h);
   }
-  SIZE_T marime = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &marime);
-  std::vector<char> memorie(marime);
-  auto* lista = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(memorie.data());
-  if (!InitializeProcThreadAttributeList(lista, 1, 0, &marime)) {
-    return Esec(EroareWin("InitializeProcThreadAttributeList"));
-  }
-  struct Sterge {
-    LPPROC_THREAD_ATTRIBUTE_LIST l;
-    ~Sterge() { DeleteProcThreadAttributeList(l); }
-  } sterge{lista};
+  auto atribute = vidovurodore::windows::ListaAtribute::Creeaza(1);
+  if (!atribute) return Esec(atribute.error());
+  const LPPROC_THREAD_ATTRIBUTE_LIST lista = (*atribute)->get();
   if (!UpdateProcThreadAttribute(lista, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, mostenite.data(),
                                  mostenite.size() * sizeof(HANDLE), nullptr, nullptr)) {
     return Esec(EroareWin("UpdateProcThreadAttribute"));
@@ -164,17 +149,6 @@ Poate<std::pair<Maner, DWORD>> Lanseaza(const OptiuniProces& o, HANDLE intrare, 
   return std::pair{std::move(proces), pi.dwProcessId};
 }
 
-// The full path of a process's executable; empty when it cannot be read.
-std::wstring ImagineaProcesului(DWORD pid) {
-  const Maner p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-  if (!p) return {};
-  std::wstring cale(32768, L'\0');
-  DWORD n = static_cast<DWORD>(cale.size());
-  if (!QueryFullProcessImageNameW(p.get(), 0, cale.data(), &n)) return {};
-  cale.resize(n);
-  return cale;
-}
-
 std::wstring CaleDeplina(const std::string& cale) {
   std::wstring r(32768, L'\0');
   r.resize(GetFullPathNameW(platforma::Lat(cale).c_str(), static_cast<DWORD>(r.size()), r.data(),
@@ -192,7 +166,7 @@ std::wstring Mici(std::wstring t) {
 Poate<Proces> Proces::Porneste(const OptiuniProces& o) {
   // What the child does not write to a file goes to the null device: a fake that held the
   // test runner's own output would keep it waiting.
-  auto nul = Nul();
+  auto nul = vidovurodore::windows::DispozitivulNul();
   if (!nul) return Esec(nul.error());
   Maner iesire, erori;
   if (!o.iesire.empty()) {
@@ -309,17 +283,13 @@ std::vector<int> ProceseleDin(const std::string& folder) {
   if (radacina.empty()) return {};
   if (radacina.back() != L'\\') radacina += L'\\';
   std::vector<int> gasite;
-  const Maner instantaneu(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!instantaneu) return gasite;
-  PROCESSENTRY32W intrare{};
-  intrare.dwSize = sizeof intrare;
-  for (BOOL ok = Process32FirstW(instantaneu.get(), &intrare); ok;
-       ok = Process32NextW(instantaneu.get(), &intrare)) {
-    if (intrare.th32ProcessID == GetCurrentProcessId()) continue;
-    if (Mici(ImagineaProcesului(intrare.th32ProcessID)).starts_with(radacina)) {
+  (void)vidovurodore::windows::PentruFiecareProces([&](const PROCESSENTRY32W& intrare) {
+    if (intrare.th32ProcessID == GetCurrentProcessId()) return;
+    const auto cale = vidovurodore::windows::ImagineaProcesului(intrare.th32ProcessID);
+    if (cale && Mici(platforma::Lat(*cale)).starts_with(radacina)) {
       gasite.push_back(static_cast<int>(intrare.th32ProcessID));
     }
-  }
+  });
   return gasite;
 }
 
@@ -408,49 +378,6 @@ std::string InstalatorulAgentului(const std::string& folder, const std::string& 
   return pachet;
 }
 
-std::optional<StareServiciu> StareaServiciului(const std::string& nume) {
-  const ManerServiciu m(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-  if (!m) return std::nullopt;
-  const ManerServiciu s(OpenServiceW(m.get(), platforma::Lat(nume).c_str(), SERVICE_QUERY_STATUS));
-  if (!s) return std::nullopt;
-  SERVICE_STATUS_PROCESS st{};
-  DWORD n = 0;
-  if (!QueryServiceStatusEx(s.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&st),
-                            sizeof st, &n)) {
-    return std::nullopt;
-  }
-  return StareServiciu{st.dwCurrentState, st.dwProcessId};
-}
-
-bool AsteaptaServiciul(const std::string& nume, unsigned long stare,
-                       std::chrono::milliseconds limita) {
-  return AsteaptaPanaCand(
-      [&] {
-        const auto s = StareaServiciului(nume);
-        return s && s->stare == stare;
-      },
-      limita);
-}
-
-void StergeServiciul(const std::string& nume) {
-  const ManerServiciu m(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-  if (!m) return;
-  const ManerServiciu s(OpenServiceW(m.get(), platforma::Lat(nume).c_str(), SERVICE_ALL_ACCESS));
-  if (!s) return;
-  SERVICE_STATUS st{};
-  ControlService(s.get(), SERVICE_CONTROL_STOP, &st);
-  if (!AsteaptaServiciul(nume, SERVICE_STOPPED, 30s)) {
-    if (const auto acum = StareaServiciului(nume); acum && acum->pid != 0) {
-      const Maner p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, acum->pid));
-      if (p) {
-        TerminateProcess(p.get(), 1);
-        WaitForSingleObject(p.get(), 5000);
-      }
-    }
-  }
-  DeleteService(s.get());
-}
-
 std::optional<unsigned long> ValoareServiciu(const std::string& nume, const std::string& valoare) {
   const std::wstring cheie = L"SYSTEM\\CurrentControlSet\\Services\\" + platforma::Lat(nume);
   DWORD v = 0;
@@ -463,7 +390,7 @@ std::optional<unsigned long> ValoareServiciu(const std::string& nume, const std:
 }
 
 void PornesteBiroul() {
-  auto nul = Nul();
+  auto nul = vidovurodore::windows::DispozitivulNul();
   const HANDLE erori = GetStdHandle(STD_ERROR_HANDLE);
   if (nul) SetStdHandle(STD_ERROR_HANDLE, nul->get());
   GetDesktopWindow();
@@ -479,7 +406,7 @@ Poate<IesireCitita> CitesteIesirea(const std::string& exe, const std::vector<std
   const Maner citire(r);
   Maner scriere(w);
   SetHandleInformation(citire.get(), HANDLE_FLAG_INHERIT, 0);
-  auto nul = Nul();
+  auto nul = vidovurodore::windows::DispozitivulNul();
   if (!nul) return Esec(nul.error());
   OptiuniProces o;
   o.exe = exe;

@@ -10,6 +10,7 @@
 
 #include "platforma/eroare.h"
 #include "tests/suport/semnare_cod.h"
+#include "tests/suport/servicii_windows.h"
 
 namespace e2e {
 
@@ -22,18 +23,10 @@ std::string InstalatorulAgentului(const std::string& folder, const std::string& 
                                   const std::string& folderProgram, std::string_view versiune,
                                   int cod, const suport::Semnatar* semnatar);
 
-// The service's state as the service control manager reports it (SERVICE_RUNNING and so on),
-// and the process that runs it; nullopt when there is no such service.
-struct StareServiciu {
-  unsigned long stare = 0;
-  unsigned long pid = 0;
-};
-std::optional<StareServiciu> StareaServiciului(const std::string& nume);
-// Waits until the service is in `stare`, at most `limita`.
-[[nodiscard]] bool AsteaptaServiciul(const std::string& nume, unsigned long stare,
-                                     std::chrono::milliseconds limita);
-// Stops and deletes the service without the program under test, whatever state it is in.
-void StergeServiciul(const std::string& nume);
+// The service control manager as the tests see it.
+using suport::AsteaptaServiciul;
+using suport::StareaServiciului;
+using suport::StergeServiciul;
 // The registry value `valoare` of the service's key, as a number; nullopt when absent.
 std::optional<unsigned long> ValoareServiciu(const std::string& nume, const std::string& valoare);
 

@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <future>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "cmd/vidovurodore/os/maner_windows.h"
@@ -57,7 +60,17 @@ Inregistrare Citeste(const std::string& nume) {
   return r;
 }
 
-// The words of the service, where the Part says they print nothing and succeed.
+// The last `n` messages of a log, without their date and time.
+std::vector<std::string> UltimeleMesaje(const std::string& jurnal, std::size_t n) {
+  std::vector<std::string> r;
+  std::istringstream in(jurnal);
+  for (std::string linie; std::getline(in, linie);) {
+    if (linie.size() > 20) r.push_back(linie.substr(20));  // "yyyy/mm/dd hh:mm:ss "
+  }
+  return {r.end() - static_cast<std::ptrdiff_t>(std::min(n, r.size())), r.end()};
+}
+
+// The words of the service, where they print nothing and succeed.
 void Tacut(ScenaWindows& s, const char* cuvant) {
   const Rezultat r = s.ruleaza({cuvant});
   EXPECT_EQ(r.cod, 0) << cuvant << ": " << r.erori;
@@ -142,6 +155,63 @@ TEST_F(ServiciulWindows, ViataIntreagaPrinManagerulDeServicii) {
               std::string::npos)
         << r.erori;
   }
+}
+
+// A stop while the service's cycle waits on an update server that stalls: the prefix's service
+// manager shows the stop pending with a wait hint that covers the service's 20-second wait and a
+// check point that rises while it waits; the cycle does not end, so after the 20 seconds the
+// service logs its last lines, reports stopped and its process ends at once. "opreste" sees it
+// stop within its 30 seconds. Whether a given tool of Windows waits that long on a rising check
+// point is the tool's own; Windows' rule (a new check point before the wait hint runs out) is met.
+TEST_F(ServiciulWindows, OprireaInTimpulUnuiCiclAgatatArataProgresulSiIncheieProcesul) {
+  ScenaWindows s;
+  s.instalatoare(0);
+  s.publica();
+  auto srv = ServerActualizari::Porneste(s.server);
+  ASSERT_TRUE(srv) << srv.error().text();
+  s.srv.emplace(std::move(*srv));
+  // The manifest's answer never comes while the test lasts.
+  ASSERT_TRUE(
+      s.srv->control(R"({"/descarca/rudad-evorizo/manifest.json": {"intarziere_ms": 300000}})"));
+
+  Tacut(s, "instaleaza");
+  ASSERT_TRUE(AsteaptaServiciul(kServiciu, SERVICE_RUNNING, 20s));
+  const auto cerut = [&] {
+    // The server's lines end in CR LF on Windows.
+    return std::ranges::any_of(s.srv->cereri(), [](const std::string& c) {
+      return c.starts_with("GET /descarca/rudad-evorizo/manifest.json");
+    });
+  };
+  ASSERT_TRUE(AsteaptaPanaCand(cerut, 60s)) << s.jurnal();
+  const auto pid = StareaServiciului(kServiciu)->pid;
+  const vidovurodore::Maner proces(OpenProcess(SYNCHRONIZE, FALSE, pid));
+  ASSERT_TRUE(proces);
+
+  std::future<Rezultat> opreste =
+      std::async(std::launch::async, [&] { return s.ruleaza({"opreste"}); });
+  std::vector<unsigned long> puncte;
+  std::set<unsigned long> asteptari;
+  for (const auto termen = std::chrono::steady_clock::now() + 40s;
+       std::chrono::steady_clock::now() < termen; Sleep(100)) {
+    const auto acum = StareaServiciului(kServiciu);
+    ASSERT_TRUE(acum);
+    if (acum->stare == SERVICE_STOPPED) break;
+    if (acum->stare != SERVICE_STOP_PENDING) continue;  // the stop is not sent yet
+    asteptari.insert(acum->asteptareMs);
+    if (puncte.empty() || puncte.back() != acum->punctControl) puncte.push_back(acum->punctControl);
+  }
+  const Rezultat r = opreste.get();
+  EXPECT_EQ(r.cod, 0) << r.erori;
+  EXPECT_EQ(StareaServiciului(kServiciu)->stare, DWORD{SERVICE_STOPPED});
+  EXPECT_EQ(asteptari, (std::set<unsigned long>{25000})) << "the 20 s wait and a margin";
+  EXPECT_GE(puncte.size(), 10u) << "one check point for each second of the wait";
+  EXPECT_EQ(std::ranges::adjacent_find(puncte, std::greater_equal<>{}), puncte.end())
+      << "the check point only rises";
+  EXPECT_EQ(WaitForSingleObject(proces.get(), 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(UltimeleMesaje(s.jurnal(), 2),
+            (std::vector<std::string>{"[vidovurodore] ciclul nu s-a terminat în 20 s; ies oricum",
+                                      "[vidovurodore] oprit"}))
+      << s.jurnal();
 }
 
 TEST_F(ServiciulWindows, ODataCititPrintrOConductaSeIncheieCuEa) {

@@ -15,9 +15,13 @@
 #include <vector>
 
 #include "cmd/vidovurodore/garda/primitive_os.h"
+#include "cmd/vidovurodore/os/jurnal_fisier.h"
+#include "cmd/vidovurodore/os/procese.h"
 #include "platforma/fisiere.h"
+#include "platforma/jurnal.h"
 #include "platforma/text_windows.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/jurnal_prins.h"
 
 namespace vidovurodore {
 namespace {
@@ -62,6 +66,15 @@ void scrieIntreg(const std::wstring& cale, const std::string& text) {
 //   mosteniri.exe     records in <exe>.ok the file types of its standard handles and whether
 //                     the handle whose value is its last argument reached it, then sleeps for
 //                     two minutes;
+//   cu-copil-<n>.exe  an installer with a program of its own: records its process id in
+//                     <exe>.pid, starts copil.exe beside it, waits until it runs, then exits with
+//                     n, or hangs when n is "agatat";
+//   copil.exe         opens blocat.txt beside it for writing, sharing nothing, records its
+//                     process id in <exe>.pid and sleeps for two minutes, holding the file;
+//   rescrie.exe       an installer that writes blocat.txt beside it: exits with 0, or with 5
+//                     when the file is held;
+//   detasat.exe       logs into the folder "jurnal" beside it, starts ramane.exe beside it
+//                     detached, records "ok" or the error in <exe>.ok and exits;
 //   any other name    sleeps for two minutes.
 const bool kRol = [] {
   const std::wstring cale = caleaMea();
@@ -114,6 +127,45 @@ const bool kRol = [] {
     DWORD flags = 0;
     const bool mostenit = GetHandleInformation(reinterpret_cast<HANDLE>(valoare), &flags);
     scrieIntreg(cale + L".ok", tipuri + (mostenit ? "mostenit" : "nemostenit"));
+  }
+  const std::wstring folder = cale.substr(0, cale.find_last_of(L"\\/") + 1);
+  if (nume.starts_with(L"cu-copil-")) {
+    scrieIntreg(cale + L".pid", std::to_string(GetCurrentProcessId()));
+    const std::wstring copil = folder + L"copil.exe";
+    std::wstring linie = L"\"" + copil + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(copil.c_str(), linie.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &si, &pi)) {
+      ExitProcess(90);
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    while (GetFileAttributesW((copil + L".pid").c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(10);
+    if (nume == L"cu-copil-agatat.exe") Sleep(120000);
+    ExitProcess(static_cast<UINT>(std::stoul(nume.substr(9))));
+  }
+  if (nume == L"copil.exe") {
+    const HANDLE f = CreateFileW((folder + L"blocat.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) ExitProcess(91);
+    scrieIntreg(cale + L".pid", std::to_string(GetCurrentProcessId()));
+  }
+  if (nume == L"detasat.exe") {
+    const std::string dir = platforma::Ingust(folder);
+    auto inchide = pornesteJurnalul(platforma::Alatura(dir, "jurnal"));
+    const auto r = pornesteDetasatOS(platforma::Alatura(dir, "ramane.exe"), {"garda"});
+    inchide();
+    scrieIntreg(cale + L".ok", r ? "ok" : r.error().text());
+    ExitProcess(0);
+  }
+  if (nume == L"rescrie.exe") {
+    const HANDLE f = CreateFileW((folder + L"blocat.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) ExitProcess(5);
+    CloseHandle(f);
+    ExitProcess(0);
   }
   Sleep(120000);
   ExitProcess(0);
@@ -219,6 +271,56 @@ TEST_F(Programe, InstalatorulCoduriArgumenteSiLimita) {
   EXPECT_EQ(agatat.error().text(), "instalatorul nu s-a terminat în 2s");
   EXPECT_TRUE(agatat.error().este(platforma::Fel::TimpExpirat));
   EXPECT_FALSE(ruleazaNSIS(cale("lipsă.exe")));
+}
+
+// Whether the process whose id `fisier` records has ended (or never ran).
+bool sAIncheiat(const std::string& fisier) {
+  const auto pid = platforma::CitesteFisier(fisier);
+  if (!pid) return true;
+  const HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, std::stoul(*pid));
+  if (h == nullptr) return true;
+  const bool incheiat = WaitForSingleObject(h, 5000) == WAIT_OBJECT_0;
+  CloseHandle(h);
+  return incheiat;
+}
+
+// An installer that starts a program of its own: at the limit both are ended, so the rollback
+// installer finds the file that the program held free; one that exits leaving its program running
+// takes the program along.
+TEST_F(Programe, InstalatorulSeIncheieCuTotCePornesteElInclusivLaLimita) {
+  for (const auto* nume : {"cu-copil-agatat.exe", "cu-copil-0.exe", "copil.exe", "rescrie.exe"}) {
+    copieAMea(cale(nume));
+  }
+  OmoaraLaSfarsit omoaraCopilul{L"copil.exe"};
+  OmoaraLaSfarsit omoaraInstalatorul{L"cu-copil-agatat.exe"};
+  auto jurnal = std::make_shared<suport::JurnalPrins>();
+  platforma::SeteazaIesireaJurnalului(jurnal);
+  struct Reda {
+    ~Reda() { platforma::SeteazaIesireaJurnalului(nullptr); }
+  } reda;
+  auto o = optiuni();
+  o.caleVeche = cale("rescrie.exe");
+  o.limitaInstalator = 3s;
+  auto p = primitiveOS(o);
+
+  const auto agatat = p->RuleazaInstalatorul(cale("cu-copil-agatat.exe"), {});
+  ASSERT_FALSE(agatat);
+  EXPECT_EQ(agatat.error().text(), "instalatorul nu s-a terminat în 3s");
+  ASSERT_TRUE(platforma::Exista(cale("copil.exe.pid"))) << "the program ran before the limit";
+  EXPECT_TRUE(sAIncheiat(cale("cu-copil-agatat.exe.pid")));
+  EXPECT_TRUE(sAIncheiat(cale("copil.exe.pid")));
+  const auto intoarcere = p->Intoarce();
+  EXPECT_TRUE(intoarcere) << intoarcere.error().text();
+
+  platforma::StergeFisier(cale("copil.exe.pid"));
+  const auto zero = p->RuleazaInstalatorul(cale("cu-copil-0.exe"), {});
+  ASSERT_TRUE(zero) << zero.error().text();
+  EXPECT_EQ(*zero, 0);
+  ASSERT_TRUE(platforma::Exista(cale("copil.exe.pid")));
+  EXPECT_TRUE(sAIncheiat(cale("copil.exe.pid")));
+  EXPECT_EQ(jurnal->linii,
+            std::vector<std::string>{"[garda] instalatorul a ieșit lăsând 1 procese pornite de el; "
+                                     "le-am oprit"});
 }
 
 TEST_F(Programe, VersiuneaDinPrimulRand) {

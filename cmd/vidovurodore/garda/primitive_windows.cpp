@@ -19,6 +19,7 @@
 #include "cmd/vidovurodore/os/procese.h"
 #include "cmd/vidovurodore/os/serviciu_activ.h"
 #include "platforma/eroare_windows.h"
+#include "platforma/jurnal.h"
 #include "platforma/text.h"
 #include "platforma/text_windows.h"
 
@@ -134,9 +135,18 @@ Poate<std::int64_t> ruleazaNSIS(const std::string& cale, Durata limita) {
                                            .citire = nullptr,
                                            .iesire = nullptr});
   if (!t) return Esec(t.error());
+  if (t->faraSlujba) {
+    platforma::Jurnal("[garda] instalatorul a rulat fără o slujbă a lui (" + t->faraSlujba->text() +
+                      "): la limită se oprește doar el");
+  }
   if (t->expirat) {
     return Esec("instalatorul nu s-a terminat în " + platforma::TextDurata(limita),
                 Fel::TimpExpirat);
+  }
+  // Left running, they would hold the agent's files while it starts again or a rollback runs.
+  if (t->ramase > 0) {
+    platforma::Jurnal("[garda] instalatorul a ieșit lăsând " + std::to_string(t->ramase) +
+                      " procese pornite de el; le-am oprit");
   }
   // The exit code as unsigned: never negative.
   return static_cast<std::int64_t>(t->cod);

@@ -5,8 +5,6 @@
 // After winsock2.h:
 #include <iphlpapi.h>
 #include <windows.h>
-// After windows.h:
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "cmd/vidovurodore/os/ascultator.h"
+#include "cmd/vidovurodore/os/instantaneu_windows.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
 #include "platforma/eroare_windows.h"
 #include "platforma/text_windows.h"
@@ -73,19 +72,6 @@ Poate<void> adaugaDetinatorii(ULONG familie, std::uint16_t port, std::set<DWORD>
   return {};
 }
 
-Poate<std::string> imagineaProcesului(DWORD pid) {
-  const std::string ce = "procesul " + std::to_string(pid) + ": ";
-  Maner p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-  if (!p) return Esec(Eroare::Inveleste(ce, platforma::EroareWindows(GetLastError())));
-  std::wstring cale(32768, L'\0');
-  DWORD n = static_cast<DWORD>(cale.size());
-  if (!QueryFullProcessImageNameW(p.get(), 0, cale.data(), &n)) {
-    return Esec(Eroare::Inveleste(ce, platforma::EroareWindows(GetLastError())));
-  }
-  cale.resize(n);
-  return platforma::Ingust(cale);
-}
-
 // Wine's ntdll exports its version; Windows' does not.
 bool subWine() {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -120,7 +106,7 @@ Poate<Ascultatori> ascultatoriiPortului(std::uint16_t port) {
       a.nenumiti = true;
       continue;
     }
-    auto cale = imagineaProcesului(pid);
+    auto cale = windows::ImagineaProcesului(pid);
     if (!cale) return Esec(cale.error());
     a.exe.push_back(std::move(*cale));
   }
@@ -128,16 +114,13 @@ Poate<Ascultatori> ascultatoriiPortului(std::uint16_t port) {
 }
 
 bool ruleazaExecutabilul(const std::string& exe) {
-  Maner instantaneu(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!instantaneu) return false;
-  PROCESSENTRY32W p{};
-  p.dwSize = sizeof p;
-  for (BOOL ok = Process32FirstW(instantaneu.get(), &p); ok;
-       ok = Process32NextW(instantaneu.get(), &p)) {
-    const auto cale = imagineaProcesului(p.th32ProcessID);
-    if (cale && aceeasiCale(*cale, exe)) return true;
-  }
-  return false;
+  bool gasit = false;
+  (void)windows::PentruFiecareProces([&](const PROCESSENTRY32W& p) {
+    if (gasit) return;
+    const auto cale = windows::ImagineaProcesului(p.th32ProcessID);
+    gasit = cale && aceeasiCale(*cale, exe);
+  });
+  return gasit;
 }
 
 bool aceeasiCale(const std::string& a, const std::string& b) {

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <chrono>
 
+#include "cmd/vidovurodore/os/instantaneu_windows.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "platforma/eroare_windows.h"
+#include "platforma/fisiere.h"
 #include "platforma/text.h"
 #include "platforma/text_windows.h"
 
@@ -18,8 +20,13 @@ using Ceas = std::chrono::steady_clock;
 
 constexpr std::size_t kPlafonIesire = 65536;
 
-// The child's process handle once it runs; its thread handle is closed at once.
-Poate<Maner> porneste(const Lansare& l) {
+// A child started suspended: its process and its first thread.
+struct Pornit {
+  Maner proces;
+  Maner fir;
+};
+
+Poate<Pornit> porneste(const Lansare& l) {
   auto cale = LatFaraNul(l.exe);
   if (!cale) return Esec(cale.error());
   for (const auto& a : l.argumente) {
@@ -47,12 +54,74 @@ Poate<Maner> porneste(const Lansare& l) {
 
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(cale->c_str(), linie.data(), nullptr, nullptr, TRUE,
-                      l.flags | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &si.StartupInfo,
-                      &pi)) {
+                      l.flags | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                      &si.StartupInfo, &pi)) {
     return Esec(platforma::EroareWindows(GetLastError()));
   }
-  const Maner fir(pi.hThread);
-  return Maner(pi.hProcess);
+  return Pornit{Maner(pi.hProcess), Maner(pi.hThread)};
+}
+
+// A job that ends every process in it when its last handle closes, so that nothing it holds
+// outlives this process either: with `proces` (still suspended, so it has started nothing yet)
+// inside it. No process in it may break away.
+Poate<Maner> slujbaPentru(HANDLE proces) {
+  Maner slujba(CreateJobObjectW(nullptr, nullptr));
+  if (!slujba) return Esec(platforma::EroareWindows(GetLastError()));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limite{};
+  limite.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(slujba.get(), JobObjectExtendedLimitInformation, &limite,
+                               sizeof limite)) {
+    return Esec(platforma::EroareWindows(GetLastError()));
+  }
+  // Inside a job of this process's own (the guard started without breaking away from the
+  // service's), the new job nests in it: Windows 8 and later.
+  if (!AssignProcessToJobObject(slujba.get(), proces)) {
+    return Esec(platforma::EroareWindows(GetLastError()));
+  }
+  return slujba;
+}
+
+// The processes that run in the job now.
+DWORD active(HANDLE slujba) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+  if (!QueryInformationJobObject(slujba, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                 nullptr)) {
+    return 0;
+  }
+  return info.ActiveProcesses;
+}
+
+// The processes in the job other than `pid` and the console hosts that Windows starts beside
+// console programs (they end with their programs).
+DWORD altele(HANDLE slujba, DWORD pid) {
+  constexpr DWORD kLoc = 256;
+  std::vector<char> buf(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + kLoc * sizeof(ULONG_PTR));
+  auto* lista = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buf.data());
+  if (!QueryInformationJobObject(slujba, JobObjectBasicProcessIdList, lista,
+                                 static_cast<DWORD>(buf.size()), nullptr)) {
+    return GetLastError() == ERROR_MORE_DATA ? lista->NumberOfAssignedProcesses : 0;
+  }
+  DWORD n = 0;
+  for (DWORD i = 0; i < lista->NumberOfProcessIdsInList; ++i) {
+    const auto altul = static_cast<DWORD>(lista->ProcessIdList[i]);
+    if (altul == pid) continue;
+    // One that has ended meanwhile cannot be named, and is not counted.
+    const auto imagine = ImagineaProcesului(altul);
+    if (!imagine) continue;
+    const std::wstring nume = platforma::Lat(platforma::NumeFisier(*imagine));
+    n += CompareStringOrdinal(nume.c_str(), -1, L"conhost.exe", -1, TRUE) != CSTR_EQUAL;
+  }
+  return n;
+}
+
+// Ends every process of the job and waits a little for them to be gone, so that the files they
+// held are free for whatever runs next.
+void incheieSlujba(HANDLE slujba) {
+  TerminateJobObject(slujba, 1);
+  for (const auto termen = Ceas::now() + std::chrono::seconds(5);
+       active(slujba) > 0 && Ceas::now() < termen;) {
+    Sleep(10);
+  }
 }
 
 // Moves what the pipe holds now into `iesire`, keeping at most kPlafonIesire bytes.
@@ -121,22 +190,45 @@ Poate<Maner> DispozitivulNul() {
 }
 
 Poate<Terminare> RuleazaCuLimita(const Lansare& l) {
-  auto proces = porneste(l);
-  if (!proces) return Esec(proces.error());
-  const auto termen = Ceas::now() + l.limita;
-  const Poate<bool> incheiat = asteaptaSfarsitul(proces->get(), termen, l);
-  if (!incheiat || !*incheiat) {
-    // Never left running unwatched.
-    TerminateProcess(proces->get(), 1);
-    if (!incheiat) return Esec(incheiat.error());
-    WaitForSingleObject(proces->get(), 5000);
-    return Terminare{.expirat = true, .cod = 0};
+  auto pornit = porneste(l);
+  if (!pornit) return Esec(pornit.error());
+  const HANDLE proces = pornit->proces.get();
+  Terminare t;
+  auto slujba = slujbaPentru(proces);
+  if (!slujba) {
+    // Ran as before: only the program itself is watched and ended.
+    t.faraSlujba = slujba.error();
+    slujba = Maner();
   }
-  DWORD cod = 0;
-  if (!GetExitCodeProcess(proces->get(), &cod)) {
+  if (ResumeThread(pornit->fir.get()) == static_cast<DWORD>(-1)) {
+    const DWORD cod = GetLastError();
+    TerminateProcess(proces, 1);
+    return Esec(platforma::EroareWindows(cod));
+  }
+  pornit->fir.inchide();
+
+  const auto termen = Ceas::now() + l.limita;
+  const Poate<bool> incheiat = asteaptaSfarsitul(proces, termen, l);
+  if (!incheiat || !*incheiat) {
+    // Never left running unwatched, nor anything it started.
+    if (*slujba) {
+      incheieSlujba(slujba->get());
+    } else {
+      TerminateProcess(proces, 1);
+    }
+    if (!incheiat) return Esec(incheiat.error());
+    WaitForSingleObject(proces, 5000);
+    t.expirat = true;
+    return t;
+  }
+  if (*slujba) {
+    t.ramase = altele(slujba->get(), GetProcessId(proces));
+    if (t.ramase > 0) incheieSlujba(slujba->get());
+  }
+  if (!GetExitCodeProcess(proces, &t.cod)) {
     return Esec(platforma::EroareWindows(GetLastError()));
   }
-  return Terminare{.expirat = false, .cod = cod};
+  return t;
 }
 
 }  // namespace vidovurodore::windows

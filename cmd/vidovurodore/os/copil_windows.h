@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,16 @@ struct Lansare {
 struct Terminare {
   bool expirat = false;
   DWORD cod = 0;
+  // Processes that the program started and that still ran when it ended: ended with it.
+  DWORD ramase = 0;
+  // Why the program ran outside a job of its own, so that only it was watched and ended; none
+  // when it ran in one.
+  std::optional<platforma::Eroare> faraSlujba;
 };
 
-// Starts the child, window hidden, inheriting only its standard handles, and waits at most
-// `limita`; killed at the limit.
+// Starts the child, window hidden, inheriting only its standard handles, in a job of its own that
+// holds every process it starts, and waits at most `limita`. At the limit the whole job is ended;
+// when the child ends first, whatever it left running in the job is ended with it.
 [[nodiscard]] Poate<Terminare> RuleazaCuLimita(const Lansare& l);
 
 }  // namespace vidovurodore::windows

@@ -117,6 +117,68 @@ TEST(PornesteDetasatOS, CopilulNuTineNimicAlApelantului) {
   EXPECT_EQ(suport::CitesteFisierTest(exe + ".ok"), "2 2 2 nemostenit");
 }
 
+// Started inside a job that forbids breaking away and ends its processes when it closes, as a
+// service manager may start a service: the guard starts inside that job on the second attempt,
+// which the log says once, and ends with the job. Wine gives no job's limits back (they read as
+// 0), so the form of the line that names a job which ends its processes is not shown here.
+TEST(PornesteDetasatOS, InSlujbaCareNuLasaDesprindereaOSpuneInJurnal) {
+  suport::DirectorTemporar d;
+  const std::string exe = d.sub("detasat.exe");
+  copieAMea(exe);
+  copieAMea(d.sub("ramane.exe"));
+  OmoaraLaSfarsit omoara{L"ramane.exe"};
+
+  Maner slujba(CreateJobObjectW(nullptr, nullptr));
+  ASSERT_TRUE(slujba);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limite{};
+  limite.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  ASSERT_TRUE(SetInformationJobObject(slujba.get(), JobObjectExtendedLimitInformation, &limite,
+                                      sizeof limite));
+  std::wstring linie = L"\"" + platforma::Lat(exe) + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(platforma::Lat(exe).c_str(), linie.data(), nullptr, nullptr, FALSE,
+                             CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
+  const Maner apelant(pi.hProcess);
+  const Maner fir(pi.hThread);
+  ASSERT_TRUE(AssignProcessToJobObject(slujba.get(), apelant.get()));
+  ResumeThread(fir.get());
+  ASSERT_EQ(WaitForSingleObject(apelant.get(), 20000), WAIT_OBJECT_0);
+  EXPECT_EQ(suport::CitesteFisierTest(exe + ".ok"), "ok");
+
+  // The guard's stand-in records its process id in the name of its file.
+  DWORD garda = 0;
+  ASSERT_TRUE(pana([&] {
+    for (const auto& f : std::filesystem::directory_iterator(d.cale())) {
+      const std::string nume = platforma::TextCale(f.path().filename());
+      if (nume.starts_with("ramane.exe.") && nume.ends_with(".ok")) {
+        garda = std::stoul(nume.substr(11));
+        return true;
+      }
+    }
+    return false;
+  }));
+  // Wine wants the full query right for IsProcessInJob.
+  const Maner h(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, garda));
+  ASSERT_TRUE(h);
+  BOOL inSlujba = FALSE;
+  ASSERT_TRUE(IsProcessInJob(h.get(), slujba.get(), &inSlujba));
+  EXPECT_TRUE(inSlujba);
+
+  const std::string jurnal =
+      suport::CitesteFisierTest(platforma::Alatura(d.sub("jurnal"), "vidovurodore.log"));
+  const std::string rand =
+      "[vidovurodore] garda a pornit în slujba serviciului, care nu o lasă să se desprindă";
+  const auto unde = jurnal.find(rand);
+  EXPECT_NE(unde, std::string::npos) << jurnal;
+  EXPECT_EQ(jurnal.find(rand, unde + 1), std::string::npos) << "logged once";
+
+  // Which is why it is logged: the job takes the guard along when it closes.
+  slujba.inchide();
+  EXPECT_EQ(WaitForSingleObject(h.get(), 10000), WAIT_OBJECT_0);
+}
+
 TEST(PornesteDetasatOS, ProgramLipsa) {
   suport::DirectorTemporar d;
   const auto r = pornesteDetasatOS(d.sub("lipsă.exe"), {"garda"});

@@ -4,11 +4,14 @@
 // After windows.h:
 #include <tlhelp32.h>
 
+#include <cstdio>
+
 #include "cmd/vidovurodore/os/copil_windows.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "platforma/eroare_windows.h"
 #include "platforma/fisiere.h"
+#include "platforma/jurnal.h"
 #include "platforma/text_windows.h"
 
 namespace vidovurodore {
@@ -16,6 +19,38 @@ namespace vidovurodore {
 using platforma::Eroare;
 using platforma::Esec;
 using windows::LatFaraNul;
+
+namespace {
+
+// A child started without breaking away shares the caller's job. Should that job end its
+// processes when it closes (which happens when the service's process ends), the guard, and every
+// agent the guard starts, would end with a service stop, as the agent's installer makes one:
+// logged, with the job's limits, once for each such start. Only the caller's innermost job is
+// read; Windows names no other. (Wine reads every job's limits as 0.)
+void spuneDespreSlujba(HANDLE proces) {
+  BOOL inSlujba = FALSE;
+  if (!IsProcessInJob(proces, nullptr, &inSlujba) || !inSlujba) return;
+  const std::string inceput =
+      "[vidovurodore] garda a pornit în slujba serviciului, care nu o lasă să se desprindă";
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+  if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &info, sizeof info,
+                                 nullptr)) {
+    platforma::Jurnal(inceput + " (limitele ei nu se pot citi: " +
+                      platforma::EroareWindows(GetLastError()).text() + ")");
+    return;
+  }
+  const DWORD limite = info.BasicLimitInformation.LimitFlags;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(limite));
+  if (limite & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) {
+    platforma::Jurnal(inceput + " și își oprește procesele când se închide (limite " + hex +
+                      "): garda și bara pornită de ea se opresc odată cu serviciul");
+  } else {
+    platforma::Jurnal(inceput + " (limite " + std::string(hex) + ")");
+  }
+}
+
+}  // namespace
 
 platforma::Poate<void> pornesteDetasatOS(const std::string& exe,
                                          const std::vector<std::string>& argumente) {
@@ -60,6 +95,7 @@ platforma::Poate<void> pornesteDetasatOS(const std::string& exe,
       // Not waited for: the child outlives the caller.
       Maner proces(pi.hProcess);
       Maner fir(pi.hThread);
+      if (!(flags & CREATE_BREAKAWAY_FROM_JOB)) spuneDespreSlujba(proces.get());
       return {};
     }
     const DWORD cod = GetLastError();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ namespace vidovurodore {
 [[nodiscard]] platforma::Poate<void> instaleazaServiciul(const std::vector<std::string>& cuvinte);
 
 // What the handler does with a stop: raise `stop`, give the loop at most `rabdare`
-// to finish its cycle, and log the lines of the stop. `gata` is raised by the loop.
-void opresteBucla(SemnalOprire& stop, SemnalOprire& gata, std::chrono::milliseconds rabdare);
+// to finish its cycle, and log the lines of the stop. `gata` is raised by the loop. While it
+// waits, `progres` (when given) is called once a second. True when the loop ended in time.
+bool opresteBucla(SemnalOprire& stop, SemnalOprire& gata, std::chrono::milliseconds rabdare,
+                  const std::function<void()>& progres = nullptr);
 
 }  // namespace vidovurodore

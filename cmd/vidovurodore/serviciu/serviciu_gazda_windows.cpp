@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,20 +35,35 @@ struct Gazda {
   std::mutex mu;
   StareServiciu curenta;
   std::optional<platforma::Eroare> eroare;
+  // Raised before the stopped report when the loop's thread still runs a cycle.
+  std::atomic<bool> buclaRamasa{false};
 };
+
+// A cycle still runs on the loop's thread: returning would run the static destructors (the
+// logger, the process-wide function values) under it, and Windows may end a service's process at
+// any moment after its stopped report, so it does no further work. The process ends here, from
+// whichever thread comes first: the service's, right after that report, or the dispatcher's, which
+// returns once it has gone through. Not ExitProcess, which detaches every DLL first and may wait
+// for a lock that the cycle's thread holds. The log's last line is already written (lines are not
+// buffered).
+void incheieProcesul() {
+  TerminateProcess(GetCurrentProcess(), 0);
+}
 
 // The one process-wide pointer: the service's main function and the console's interrupt
 // routine are called without a context of their own.
 constinit std::atomic<std::shared_ptr<Gazda>> gazdaActiva;
 
-void trimiteStarea(SERVICE_STATUS_HANDLE maner, DWORD stare, DWORD acceptate, DWORD codIesire = 0,
+void trimiteStarea(SERVICE_STATUS_HANDLE maner, const StareServiciu& s, DWORD codIesire = 0,
                    DWORD codSpecific = 0) {
   SERVICE_STATUS st{};
   st.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-  st.dwCurrentState = stare;
-  st.dwControlsAccepted = acceptate;
+  st.dwCurrentState = s.stare;
+  st.dwControlsAccepted = s.acceptate;
   st.dwWin32ExitCode = codIesire;
   st.dwServiceSpecificExitCode = codSpecific;
+  st.dwCheckPoint = s.punctControl;
+  st.dwWaitHint = s.asteptareMs;
   // A report the manager refuses leaves nothing to do here.
   (void)SetServiceStatus(maner, &st);
 }
@@ -57,7 +73,7 @@ void raporteazaLa(Gazda& g, const StareServiciu& s) {
     std::lock_guard l(g.mu);
     g.curenta = s;
   }
-  trimiteStarea(g.maner, s.stare, s.acceptate);
+  trimiteStarea(g.maner, s);
 }
 
 DWORD WINAPI LaCerere(DWORD cod, DWORD, void*, void* context) {
@@ -67,8 +83,7 @@ DWORD WINAPI LaCerere(DWORD cod, DWORD, void*, void* context) {
     std::lock_guard l(g.mu);
     curenta = g.curenta;
   }
-  g.cereri.pune({cod, curenta});
-  return NO_ERROR;
+  return RaspundeLaControl(cod, g.cereri, curenta);
 }
 
 void WINAPI PornesteServiciul(DWORD argc, LPWSTR* argv) {
@@ -85,8 +100,10 @@ void WINAPI PornesteServiciul(DWORD argc, LPWSTR* argv) {
   for (DWORD i = 0; i < argc; ++i) cuvinte.push_back(platforma::Ingust(argv[i]));
   const auto [specific, cod] =
       g->handler.Execute(cuvinte, g->cereri, [&](const StareServiciu& s) { raporteazaLa(*g, s); });
-  trimiteStarea(g->maner, SERVICE_STOPPED, 0, specific ? ERROR_SERVICE_SPECIFIC_ERROR : cod,
+  g->buclaRamasa = g->handler.buclaRamasa;
+  trimiteStarea(g->maner, {SERVICE_STOPPED, 0, 0, 0}, specific ? ERROR_SERVICE_SPECIFIC_ERROR : cod,
                 specific ? cod : 0);
+  if (g->buclaRamasa) incheieProcesul();
 }
 
 // From a console: the loop on this thread, and a thread that turns the first Ctrl+C into
@@ -122,10 +139,30 @@ platforma::Eroare EroareApel(const std::string& operatie, DWORD cod) {
   return platforma::Eroare::Inveleste(operatie + ": ", platforma::EroareWindows(cod));
 }
 
+DWORD RaspundeLaControl(DWORD cod, CoadaCereri& cereri, const StareServiciu& curenta) {
+  switch (cod) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+    case SERVICE_CONTROL_INTERROGATE:
+      cereri.pune({cod, curenta});
+      return NO_ERROR;
+    // Windows wants NO_ERROR for these even from a service that does not handle them.
+    case SERVICE_CONTROL_DEVICEEVENT:
+    case SERVICE_CONTROL_HARDWAREPROFILECHANGE:
+    case SERVICE_CONTROL_POWEREVENT:
+    case SERVICE_CONTROL_SESSIONCHANGE:
+      return NO_ERROR;
+    default:
+      // What ControlService reports to the caller of a control that did nothing (Wine's
+      // reports success whatever the handler answers).
+      return ERROR_CALL_NOT_IMPLEMENTED;
+  }
+}
+
 std::pair<bool, DWORD> serviciu::Execute(
     const std::vector<std::string>&, CoadaCereri& cereri,
     const std::function<void(const StareServiciu&)>& raporteaza) {
-  raporteaza({SERVICE_START_PENDING, 0});
+  raporteaza({SERVICE_START_PENDING, 0, 1, kAsteptarePornireMs});
   auto semnale = std::make_shared<Semnale>();
   std::thread firBucla([semnale, dir = dir, bucla = bucla] {
     struct RidicaGata {
@@ -134,21 +171,30 @@ std::pair<bool, DWORD> serviciu::Execute(
     } ridica{semnale->gata};
     bucla(dir, semnale->stop);
   });
-  raporteaza({SERVICE_RUNNING, SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN});
+  raporteaza({SERVICE_RUNNING, SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN, 0, 0});
 
   while (const std::optional<CerereServiciu> c = cereri.ia()) {
     switch (c->cod) {
       case SERVICE_CONTROL_STOP:
-      case SERVICE_CONTROL_SHUTDOWN:
-        raporteaza({SERVICE_STOP_PENDING, 0});
-        opresteBucla(semnale->stop, semnale->gata, rabdare);
-        // A cycle that is still running is left to end with the process.
-        if (semnale->gata.ridicat()) {
+      case SERVICE_CONTROL_SHUTDOWN: {
+        // Tools that stop services (and installers' helpers) take a pending stop whose check
+        // point does not rise within its wait hint for a hung service: the hint covers the whole
+        // wait for the running cycle, and the check point rises every second of it. At a system
+        // shutdown Windows waits only as long as its own shutdown allows, whatever the hint.
+        const auto asteptare =
+            static_cast<DWORD>(std::chrono::milliseconds(rabdare + kMarjaOprire).count());
+        DWORD punct = 1;
+        raporteaza({SERVICE_STOP_PENDING, 0, punct, asteptare});
+        if (opresteBucla(semnale->stop, semnale->gata, rabdare, [&] {
+              raporteaza({SERVICE_STOP_PENDING, 0, ++punct, asteptare});
+            })) {
           firBucla.join();
         } else {
           firBucla.detach();
+          buclaRamasa = true;
         }
         return {false, 0};
+      }
       case SERVICE_CONTROL_INTERROGATE:
         raporteaza(c->curenta);
         break;
@@ -156,7 +202,12 @@ std::pair<bool, DWORD> serviciu::Execute(
         break;
     }
   }
-  firBucla.detach();
+  if (semnale->gata.ridicat()) {
+    firBucla.join();
+  } else {
+    firBucla.detach();
+    buclaRamasa = true;
+  }
   return {false, 0};
 }
 
@@ -178,6 +229,7 @@ platforma::Poate<void> ruleazaServiciulCu(serviciu s) {
   std::wstring nume = platforma::Lat(kNumeServiciu);
   const SERVICE_TABLE_ENTRYW tabel[] = {{nume.data(), PornesteServiciul}, {nullptr, nullptr}};
   if (StartServiceCtrlDispatcherW(tabel)) {
+    if (g->buclaRamasa) incheieProcesul();
     std::lock_guard l(g->mu);
     if (g->eroare) return std::unexpected(*g->eroare);
     return {};

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -63,14 +64,13 @@ platforma::Poate<void> ruleazaServiciul(const std::string& dir) {
     const int s = sigwaitinfo(&semnale.set(), nullptr);
     if (s == SIGTERM || s == SIGINT) break;
   }
-  opresteBucla(stop, gata, 20s);
-  if (gata.ridicat()) {
+  if (opresteBucla(stop, gata, 20s)) {
     ciclurile.join();
-  } else {
-    // The cycle ends with the process, as a stopped service's would.
-    ciclurile.detach();
+    return {};
   }
-  return {};
+  // The cycle still runs and uses what the process's destructors would destroy (the logger, the
+  // process-wide function values): the process ends here, with its last line already written.
+  std::_Exit(0);
 }
 
 platforma::Poate<void> instaleazaServiciul(const std::vector<std::string>& cuvinte) {

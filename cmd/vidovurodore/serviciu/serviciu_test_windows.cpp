@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string_view>
 
@@ -27,7 +29,8 @@ namespace vidovurodore {
 
 // Found by the test framework next to the type.
 void PrintTo(const StareServiciu& s, std::ostream* os) {
-  *os << "{" << s.stare << ", " << s.acceptate << "}";
+  *os << "{" << s.stare << ", " << s.acceptate << ", " << s.punctControl << ", " << s.asteptareMs
+      << "}";
 }
 
 namespace {
@@ -39,7 +42,7 @@ using Ceas = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kMereu = std::chrono::hours(1);
 
 // A fake loop: a running cycle of `ciclu` that does not look at the stop (cut short only by
-// `eliberata`), then a wait for the stop.
+// `eliberata`, after which it ends), then a wait for the stop.
 struct StareBucla {
   std::chrono::milliseconds ciclu{0};
   SemnalOprire pornita, eliberata, terminata;
@@ -54,7 +57,10 @@ FunctieBucla BuclaFalsa(std::shared_ptr<StareBucla> b) {
       ~Final() { b.terminata.ridica(); }
     } final{*b};
     b->pornita.ridica();
-    b->eliberata.asteaptaPana(Ceas::now() + b->ciclu);
+    if (b->eliberata.asteaptaPana(Ceas::now() + b->ciclu)) {
+      b->stopVazut = stop.ridicat();
+      return;
+    }
     while (!b->eliberata.ridicat()) {
       if (stop.asteaptaPana(Ceas::now() + 10ms)) {
         b->stopVazut = true;
@@ -73,23 +79,32 @@ std::string caleaAcestuiProgram() {
 // Started by the service control manager with these words, this program is the test
 // service: the service host with a loop whose stop takes a second (so that a test sees it
 // stop pending), logging to "vidovurodore.log" in the folder given; the tests do not run.
+// With the further word "agatata", its cycle never ends and a stop waits for it 2 s.
 constexpr std::wstring_view kCuvantGazda = L"--gazda-serviciu-de-test";
+constexpr std::wstring_view kCuvantAgatata = L"agatata";
+constexpr std::chrono::milliseconds kRabdareAgatata = 2s;
+// Logged by the test service when the host returns to it.
+constexpr std::string_view kIntorsDinGazda = "[test] gazda s-a întors";
 
 [[maybe_unused]] const bool kGazdaDeTest = [] {
   int n = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n);
   if (argv == nullptr) return false;
-  const bool gazda = n == 3 && argv[1] == kCuvantGazda;
+  const bool gazda = (n == 3 || n == 4) && argv[1] == kCuvantGazda;
   const std::string dir = gazda ? platforma::Ingust(argv[2]) : "";
+  const bool agatata = gazda && n == 4 && argv[3] == kCuvantAgatata;
   LocalFree(argv);
   if (!gazda) return false;
   auto inchideJurnalul = pornesteJurnalul(dir);
-  const auto bucla = [](const std::string&, SemnalOprire& stop) {
+  FunctieBucla bucla = [](const std::string&, SemnalOprire& stop) {
     while (!stop.asteaptaPana(Ceas::now() + kMereu)) {
     }
     Sleep(1000);
   };
-  const platforma::Poate<void> r = ruleazaServiciulCu(serviciu{dir, bucla});
+  if (agatata) bucla = [](const std::string&, SemnalOprire&) { Sleep(INFINITE); };
+  const platforma::Poate<void> r =
+      ruleazaServiciulCu(serviciu{dir, bucla, agatata ? kRabdareAgatata : 20000ms});
+  if (agatata) platforma::Jurnal(kIntorsDinGazda);
   if (!r) platforma::Jurnal("[test] " + r.error().text());
   inchideJurnalul();
   ExitProcess(r ? 0 : 1);
@@ -119,9 +134,17 @@ class JurnalDeTest : public platforma::IesireJurnal {
   return ::testing::AssertionFailure() << r.error().text();
 }
 
-const StareServiciu kPornire{SERVICE_START_PENDING, 0};
-const StareServiciu kRuleaza{SERVICE_RUNNING, SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN};
-const StareServiciu kOprire{SERVICE_STOP_PENDING, 0};
+const StareServiciu kPornire{SERVICE_START_PENDING, 0, 1, kAsteptarePornireMs};
+const StareServiciu kRuleaza{SERVICE_RUNNING, SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN, 0, 0};
+
+// Stop pending with check points 1 to `n`, and a wait hint that covers the handler's wait.
+std::vector<StareServiciu> Oprire(DWORD n, std::chrono::milliseconds rabdare) {
+  std::vector<StareServiciu> r;
+  for (DWORD i = 1; i <= n; ++i) {
+    r.push_back({SERVICE_STOP_PENDING, 0, i, static_cast<DWORD>((rabdare + 5000ms).count())});
+  }
+  return r;
+}
 
 // One run of the handler: the fake loop and the logger for it, both given back at the end.
 class BancExecute {
@@ -137,18 +160,28 @@ class BancExecute {
     platforma::SeteazaIesireaJurnalului(vechi_);
   }
 
-  // Runs the handler over `cereri`, after which the stream of requests ends.
+  // Runs the handler over `cereri`, after which the stream of requests ends. The running cycle
+  // ends when the handler reports the check point `eliberaLa` (0: never).
   std::vector<StareServiciu> executa(const std::vector<CerereServiciu>& cereri,
-                                     std::chrono::milliseconds rabdare) {
+                                     std::chrono::milliseconds rabdare, DWORD eliberaLa = 0) {
     CoadaCereri coada;
     for (const auto& c : cereri) coada.pune(c);
     coada.inchide();
     std::vector<StareServiciu> rapoarte;
     serviciu s{"dir", BuclaFalsa(bucla), rabdare};
-    EXPECT_EQ(s.Execute({}, coada, [&](const StareServiciu& r) { rapoarte.push_back(r); }),
+    EXPECT_EQ(s.Execute({}, coada,
+                        [&](const StareServiciu& r) {
+                          rapoarte.push_back(r);
+                          if (eliberaLa != 0 && r.punctControl == eliberaLa) {
+                            bucla->eliberata.ridica();
+                          }
+                        }),
               std::make_pair(false, DWORD{0}));
+    buclaRamasa = s.buclaRamasa;
     return rapoarte;
   }
+
+  bool buclaRamasa = false;
 
   std::shared_ptr<StareBucla> bucla = std::make_shared<StareBucla>();
   std::shared_ptr<JurnalDeTest> jurnal = std::make_shared<JurnalDeTest>();
@@ -162,7 +195,9 @@ TEST(Execute, OprireaAsteaptaCiclulInCursCelMultRabdarea) {
     const char* nume;
     DWORD cerere;
     std::chrono::milliseconds ciclu;  // what the running cycle still needs
+    DWORD eliberaLa;                  // or it ends when this check point is reported
     std::chrono::milliseconds rabdare;
+    DWORD progrese;  // stop pending reports: one, then one for each second waited
     std::vector<std::string> jurnal;
     bool buclaTerminata;  // when the handler returns
   };
@@ -170,19 +205,33 @@ TEST(Execute, OprireaAsteaptaCiclulInCursCelMultRabdarea) {
       {"stop while the loop waits",
        SERVICE_CONTROL_STOP,
        0ms,
+       0,
        5000ms,
+       1,
        {"[vidovurodore] oprit"},
        true},
       {"shutdown during a cycle that needs a bit longer",
        SERVICE_CONTROL_SHUTDOWN,
        500ms,
+       0,
        5000ms,
+       1,
+       {"[vidovurodore] oprit"},
+       true},
+      {"stop during a cycle that ends in the third second of the wait",
+       SERVICE_CONTROL_STOP,
+       kMereu,
+       3,
+       5000ms,
+       3,
        {"[vidovurodore] oprit"},
        true},
       {"stop during a cycle that does not end",
        SERVICE_CONTROL_STOP,
        kMereu,
-       200ms,
+       0,
+       1500ms,
+       2,
        {"[vidovurodore] ciclul nu s-a terminat în 20 s; ies oricum", "[vidovurodore] oprit"},
        false},
   };
@@ -190,17 +239,55 @@ TEST(Execute, OprireaAsteaptaCiclulInCursCelMultRabdarea) {
     SCOPED_TRACE(c.nume);
     BancExecute banc(c.ciclu);
     const auto start = Ceas::now();
-    const auto rapoarte = banc.executa({{c.cerere, kRuleaza}}, c.rabdare);
+    const auto rapoarte = banc.executa({{c.cerere, kRuleaza}}, c.rabdare, c.eliberaLa);
     const auto durata = Ceas::now() - start;
 
-    EXPECT_EQ(rapoarte, (std::vector{kPornire, kRuleaza, kOprire}));
+    std::vector<StareServiciu> asteptate{kPornire, kRuleaza};
+    for (const auto& r : Oprire(c.progrese, c.rabdare)) asteptate.push_back(r);
+    EXPECT_EQ(rapoarte, asteptate);
     EXPECT_EQ(banc.jurnal->mesaje(), c.jurnal);
     EXPECT_EQ(banc.bucla->terminata.ridicat(), c.buclaTerminata);
+    EXPECT_EQ(banc.buclaRamasa, !c.buclaTerminata) << "the process ends at once only then";
     if (c.buclaTerminata) {
       EXPECT_TRUE(banc.bucla->stopVazut);
       EXPECT_LT(durata, c.rabdare) << "a loop that has ended is not waited for";
     } else {
       EXPECT_GE(durata, c.rabdare);
+    }
+  }
+}
+
+TEST(RaspundeLaControl, CeleNetratateAuRaspunsulLorCeleTratateMergLaExecute) {
+  // Wine's ControlService reports success whatever the handler answers, so the answer is shown
+  // here, at the handler.
+  struct Caz {
+    DWORD cod;
+    DWORD raspuns;
+    bool pusInCoada;
+  };
+  const Caz cazuri[] = {
+      {SERVICE_CONTROL_STOP, NO_ERROR, true},
+      {SERVICE_CONTROL_SHUTDOWN, NO_ERROR, true},
+      {SERVICE_CONTROL_INTERROGATE, NO_ERROR, true},
+      {SERVICE_CONTROL_PAUSE, ERROR_CALL_NOT_IMPLEMENTED, false},
+      {SERVICE_CONTROL_CONTINUE, ERROR_CALL_NOT_IMPLEMENTED, false},
+      {SERVICE_CONTROL_PARAMCHANGE, ERROR_CALL_NOT_IMPLEMENTED, false},
+      {SERVICE_CONTROL_PRESHUTDOWN, ERROR_CALL_NOT_IMPLEMENTED, false},
+      {200, ERROR_CALL_NOT_IMPLEMENTED, false},
+      {SERVICE_CONTROL_DEVICEEVENT, NO_ERROR, false},
+      {SERVICE_CONTROL_SESSIONCHANGE, NO_ERROR, false},
+      {SERVICE_CONTROL_POWEREVENT, NO_ERROR, false},
+  };
+  for (const Caz& c : cazuri) {
+    SCOPED_TRACE(c.cod);
+    CoadaCereri coada;
+    EXPECT_EQ(RaspundeLaControl(c.cod, coada, kRuleaza), c.raspuns);
+    coada.inchide();
+    const auto pus = coada.ia();
+    EXPECT_EQ(pus.has_value(), c.pusInCoada);
+    if (pus) {
+      EXPECT_EQ(pus->cod, c.cod);
+      EXPECT_EQ(pus->curenta, kRuleaza);
     }
   }
 }
@@ -265,18 +352,7 @@ class ServiciulPrinScm : public ::testing::Test {
   // Stopped and deleted without the code under test, whatever happened.
   void TearDown() override {
     if (!alNostru_) return;
-    ManerServiciu s{OpenServiceW(manager_.get(), nume_.c_str(), SERVICE_ALL_ACCESS)};
-    if (!s) return;
-    SERVICE_STATUS st{};
-    ControlService(s.get(), SERVICE_CONTROL_STOP, &st);
-    if (!asteaptaStarea(s.get(), SERVICE_STOPPED)) {
-      SERVICE_STATUS_PROCESS sp = stare(s.get());
-      if (HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, sp.dwProcessId)) {
-        TerminateProcess(p, 1);
-        CloseHandle(p);
-      }
-    }
-    EXPECT_TRUE(DeleteService(s.get())) << GetLastError();
+    suport::StergeServiciul(kNumeServiciu);
   }
 
   platforma::Poate<void> cuvant(const char* c) {
@@ -287,18 +363,11 @@ class ServiciulPrinScm : public ::testing::Test {
     return ManerServiciu{OpenServiceW(manager_.get(), nume_.c_str(), SERVICE_ALL_ACCESS)};
   }
 
-  static SERVICE_STATUS_PROCESS stare(SC_HANDLE s) {
-    SERVICE_STATUS_PROCESS st{};
-    DWORD n = 0;
-    QueryServiceStatusEx(s, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&st), sizeof st, &n);
-    return st;
+  static std::optional<suport::StareServiciu> stare() {
+    return suport::StareaServiciului(kNumeServiciu);
   }
-
-  static bool asteaptaStarea(SC_HANDLE s, DWORD dorita) {
-    for (const auto termen = Ceas::now() + 20s; Ceas::now() < termen; Sleep(100)) {
-      if (stare(s).dwCurrentState == dorita) return true;
-    }
-    return false;
+  static bool asteaptaStarea(DWORD dorita) {
+    return suport::AsteaptaServiciul(kNumeServiciu, dorita, 20s);
   }
 
   // The settings that "instaleaza" writes, read back.
@@ -347,15 +416,19 @@ class ServiciulPrinScm : public ::testing::Test {
     return QueryServiceConfig2W(s, nivel, nullptr, 0, &n) || GetLastError() != ERROR_INVALID_LEVEL;
   }
 
-  // The last message of the service's log file, without the date and time in front.
-  std::string ultimulMesaj() {
+  // The messages of the service's log file, without the date and time in front.
+  std::vector<std::string> mesaje() {
     std::istringstream continut(
         suport::CitesteFisierTest(platforma::Alatura(d_.sub("date"), "vidovurodore.log")));
-    std::string linie, ultima;
-    while (std::getline(continut, linie)) {
-      if (!linie.empty()) ultima = linie;
+    std::vector<std::string> r;
+    for (std::string linie; std::getline(continut, linie);) {
+      if (!linie.empty()) r.push_back(linie.size() > 20 ? linie.substr(20) : linie);
     }
-    return ultima.size() > 20 ? ultima.substr(20) : ultima;
+    return r;
+  }
+  std::string ultimulMesaj() {
+    const auto m = mesaje();
+    return m.empty() ? "" : m.back();
   }
 
   suport::DirectorTemporar d_;
@@ -370,9 +443,9 @@ TEST_F(ServiciulPrinScm, InstaleazaOpresteSterge) {
   ManerServiciu s = deschide();
   ASSERT_TRUE(s);
   verificaInregistrarea(s.get());
-  ASSERT_TRUE(asteaptaStarea(s.get(), SERVICE_RUNNING)) << "started by \"instaleaza\"";
+  ASSERT_TRUE(asteaptaStarea(SERVICE_RUNNING)) << "started by \"instaleaza\"";
   EXPECT_TRUE(serviciulRuleaza(""));
-  const DWORD proces = stare(s.get()).dwProcessId;
+  const DWORD proces = stare()->pid;
 
   // A registration that has gone stale is written again, without a restart.
   std::wstring veche = L"veche";
@@ -385,11 +458,11 @@ TEST_F(ServiciulPrinScm, InstaleazaOpresteSterge) {
   ASSERT_TRUE(ChangeServiceConfig2W(s.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &faraRecuperare));
   ASSERT_TRUE(Reuseste(cuvant("instaleaza")));
   verificaInregistrarea(s.get());
-  EXPECT_EQ(stare(s.get()).dwCurrentState, DWORD{SERVICE_RUNNING});
-  EXPECT_EQ(stare(s.get()).dwProcessId, proces) << "a running service is not restarted";
+  EXPECT_EQ(stare()->stare, DWORD{SERVICE_RUNNING});
+  EXPECT_EQ(stare()->pid, proces) << "a running service is not restarted";
 
   ASSERT_TRUE(Reuseste(cuvant("opreste")));
-  EXPECT_EQ(stare(s.get()).dwCurrentState, DWORD{SERVICE_STOPPED});
+  EXPECT_EQ(stare()->stare, DWORD{SERVICE_STOPPED});
   EXPECT_FALSE(serviciulRuleaza(""));
   EXPECT_EQ(ultimulMesaj(), "[vidovurodore] oprit");
   const auto start = Ceas::now();
@@ -399,16 +472,16 @@ TEST_F(ServiciulPrinScm, InstaleazaOpresteSterge) {
   // A stopped service is started by "instaleaza"; one already stop pending gets no second
   // stop (which the manager would refuse), only the wait.
   ASSERT_TRUE(Reuseste(cuvant("instaleaza")));
-  ASSERT_TRUE(asteaptaStarea(s.get(), SERVICE_RUNNING));
+  ASSERT_TRUE(asteaptaStarea(SERVICE_RUNNING));
   SERVICE_STATUS st{};
   ASSERT_TRUE(ControlService(s.get(), SERVICE_CONTROL_STOP, &st));
-  ASSERT_TRUE(asteaptaStarea(s.get(), SERVICE_STOP_PENDING));
+  ASSERT_TRUE(asteaptaStarea(SERVICE_STOP_PENDING));
   EXPECT_TRUE(Reuseste(cuvant("opreste")));
-  EXPECT_EQ(stare(s.get()).dwCurrentState, DWORD{SERVICE_STOPPED});
+  EXPECT_EQ(stare()->stare, DWORD{SERVICE_STOPPED});
 
   // "sterge" stops a running service and removes it; a missing one is no error.
   ASSERT_TRUE(Reuseste(cuvant("instaleaza")));
-  ASSERT_TRUE(asteaptaStarea(s.get(), SERVICE_RUNNING));
+  ASSERT_TRUE(asteaptaStarea(SERVICE_RUNNING));
   s = ManerServiciu();
   ASSERT_TRUE(Reuseste(cuvant("sterge")));
   EXPECT_EQ(ultimulMesaj(), "[vidovurodore] oprit");
@@ -419,6 +492,54 @@ TEST_F(ServiciulPrinScm, InstaleazaOpresteSterge) {
   EXPECT_TRUE(Reuseste(cuvant("sterge")));
   EXPECT_TRUE(Reuseste(cuvant("opreste")));
   EXPECT_FALSE(serviciulRuleaza(""));
+}
+
+// The manager's view of a stop that waits for a cycle that does not end: stop pending with a wait
+// hint and a check point that rises every second, then stopped, and the process gone without
+// returning to the code that called the host. How long Windows' own tools wait on such a stop
+// (and what they conclude) is theirs; Wine's "opreste" path is shown end to end.
+TEST_F(ServiciulPrinScm, OprireaCuCiclulAgatatRaporteazaProgresulSiIncheieProcesul) {
+  linie_ = LinieDeComanda(caleaAcestuiProgram(),
+                          {platforma::Ingust(std::wstring(kCuvantGazda)), d_.sub("date"),
+                           platforma::Ingust(std::wstring(kCuvantAgatata))});
+  ASSERT_TRUE(Reuseste(cuvant("instaleaza")));
+  ManerServiciu s = deschide();
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(asteaptaStarea(SERVICE_RUNNING));
+  const Maner proces(
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, stare()->pid));
+  ASSERT_TRUE(proces);
+
+  SERVICE_STATUS st{};
+  ASSERT_TRUE(ControlService(s.get(), SERVICE_CONTROL_STOP, &st));
+  std::vector<unsigned long> puncte;
+  std::set<unsigned long> asteptari;
+  for (const auto termen = Ceas::now() + 20s; Ceas::now() < termen; Sleep(100)) {
+    const auto acum = stare();
+    ASSERT_TRUE(acum);
+    if (acum->stare == SERVICE_STOPPED) break;
+    ASSERT_EQ(acum->stare, DWORD{SERVICE_STOP_PENDING});
+    asteptari.insert(acum->asteptareMs);
+    if (puncte.empty() || puncte.back() != acum->punctControl) puncte.push_back(acum->punctControl);
+  }
+  EXPECT_EQ(stare()->stare, DWORD{SERVICE_STOPPED});
+  EXPECT_EQ(
+      asteptari,
+      (std::set<unsigned long>{static_cast<unsigned long>((kRabdareAgatata + 5000ms).count())}));
+  ASSERT_GE(puncte.size(), 2u) << "the check point rose while the stop waited";
+  EXPECT_EQ(std::ranges::adjacent_find(puncte, std::greater_equal<>{}), puncte.end())
+      << "the check point only rises";
+
+  ASSERT_EQ(WaitForSingleObject(proces.get(), 10000), WAIT_OBJECT_0);
+  DWORD cod = 1;
+  EXPECT_TRUE(GetExitCodeProcess(proces.get(), &cod));
+  EXPECT_EQ(cod, 0u);
+  const auto m = mesaje();
+  ASSERT_GE(m.size(), 2u);
+  EXPECT_EQ(std::vector(m.end() - 2, m.end()),
+            (std::vector<std::string>{"[vidovurodore] ciclul nu s-a terminat în 20 s; ies oricum",
+                                      "[vidovurodore] oprit"}))
+      << "nothing ran after the stopped report, not even the return to the host's caller";
 }
 
 TEST(ServiciuCuvinte, CuvantNecunoscut) {

@@ -20,8 +20,17 @@ namespace vidovurodore {
 struct StareServiciu {
   DWORD stare = 0;      // SERVICE_START_PENDING, SERVICE_RUNNING, ...
   DWORD acceptate = 0;  // SERVICE_ACCEPT_* flags
+  // While a start or stop is pending: a count that rises with each report of progress, and how
+  // long the manager may wait for the next report before it takes the service for hung.
+  DWORD punctControl = 0;
+  DWORD asteptareMs = 0;
   bool operator==(const StareServiciu&) const = default;
 };
+
+// The wait hint of start pending: the loop's thread is all there is to start.
+inline constexpr DWORD kAsteptarePornireMs = 10000;
+// Beyond the handler's wait for the loop, for the last lines and the stopped report.
+inline constexpr std::chrono::milliseconds kMarjaOprire{5000};
 
 // One control request, with the status last reported when it came.
 struct CerereServiciu {
@@ -39,11 +48,21 @@ struct serviciu {
   // How long a stop waits for the running cycle.
   std::chrono::milliseconds rabdare{20000};
 
+  // Set by Execute when it returns while the loop's thread still runs a cycle: nothing that the
+  // cycle uses may be destroyed after that, so the process must end at once.
+  bool buclaRamasa = false;
+
   // Takes `cereri` until a stop or shutdown, or until the stream ends, sending each status
   // to `raporteaza`. Returns the service-specific flag and the exit code: always false and 0.
   std::pair<bool, DWORD> Execute(const std::vector<std::string>& cuvinte, CoadaCereri& cereri,
                                  const std::function<void(const StareServiciu&)>& raporteaza);
 };
+
+// What the control handler answers the service control manager for the control `cod`: the
+// requests that Execute takes (stop, shutdown, interrogate) are queued on `cereri` with the
+// status `curenta`, and answered NO_ERROR; a control the service does not handle is answered
+// ERROR_CALL_NOT_IMPLEMENTED, except the notifications that Windows wants NO_ERROR for.
+DWORD RaspundeLaControl(DWORD cod, CoadaCereri& cereri, const StareServiciu& curenta);
 
 // Service mode with `s` as the handler: under the service control manager when it started
 // this process, otherwise from the console until the first Ctrl+C.
