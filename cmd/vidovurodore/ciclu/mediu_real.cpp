@@ -8,6 +8,7 @@
 
 #include "actualizare/liber.h"
 #include "actualizare/tipare.h"
+#include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/executabil.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "platforma/fisier_atomic.h"
@@ -147,7 +148,21 @@ Poate<void> mediuReal::PornesteGarda(const std::string& tinta, const std::string
                       ": nu pornesc alta");
     return {};
   }
+  // --- Security-critical: the guard runs as the system account from this folder, and Windows
+  // loads the DLLs it imports from the program's own folder first, before any code of its own
+  // runs. Nobody else may write the folder or replace it, and nothing but the copy, its side
+  // file and the windows' folder may be in it. ---
+  if (auto r = VerificaFolderul(garda); !r) return r;
+  const std::string nume = platforma::NumeFisier(copie);
+  for (const auto& strain : StraineIn(garda, {nume, platforma::CaleTemporara(nume), "fereastra"})) {
+    if (auto r = StergeFaraLegaturi(platforma::Alatura(garda, strain)); !r) {
+      return Esec(platforma::Eroare::Inveleste(
+          "folderul gărzii păstrează " + strain + ", care nu e al programului: ", r.error()));
+    }
+  }
   if (auto r = platforma::CopiazaAtomic(*exe, copie, platforma::kMod755); !r) return r;
+  if (auto r = VerificaFisierul(copie); !r) return r;
+  // --- End of the security-critical stretch. ---
   return pornesteDetasat(copie, {"garda", tinta, cale, caleVeche});
 }
 
