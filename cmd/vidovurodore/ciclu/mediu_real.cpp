@@ -131,6 +131,29 @@ Poate<actualizare::ManifestDescarcat> mediuReal::DescarcaManifest() {
                                         .semnatura = std::string(platforma::Curata(*semnatura))};
 }
 
+namespace {
+
+// The guard's copy of `exe` at `copie`, in the data folder `dir`.
+Poate<void> copiazaGarda(const std::string& dir, const std::string& exe, const std::string& copie) {
+  Poate<void> r = platforma::CopiazaAtomic(exe, copie, platforma::kMod755);
+  if (r || !r.error().este(platforma::Fel::Permisiune) || !platforma::Exista(copie)) return r;
+  // A process that is not the system's own runs the copy (one started before the folder's rules
+  // kept users out: RuleazaDin does not count it). Windows lets nobody replace a running
+  // program's file, but lets it be renamed: it goes aside into the data folder, out of the
+  // guard's way, and a later start removes it once nothing runs it any more.
+  const std::string nume = platforma::NumeFisier(copie);
+  for (int n = 1; n <= 100; ++n) {
+    const std::string deoparte = platforma::Alatura(dir, nume + ".inlocuit-" + std::to_string(n));
+    platforma::StergeFisier(deoparte);
+    if (platforma::Exista(deoparte)) continue;  // still run by someone
+    if (!platforma::Redenumeste(copie, deoparte)) return r;
+    return platforma::CopiazaAtomic(exe, copie, platforma::kMod755);
+  }
+  return r;
+}
+
+}  // namespace
+
 Poate<void> mediuReal::PornesteGarda(const std::string& tinta, const std::string& cale,
                                      const std::string& caleVeche) {
   auto exe = executabil.empty() ? caleaExecutabilului() : Poate<std::string>(executabil);
@@ -160,7 +183,7 @@ Poate<void> mediuReal::PornesteGarda(const std::string& tinta, const std::string
           "folderul gărzii păstrează " + strain + ", care nu e al programului: ", r.error()));
     }
   }
-  if (auto r = platforma::CopiazaAtomic(*exe, copie, platforma::kMod755); !r) return r;
+  if (auto r = copiazaGarda(dir, *exe, copie); !r) return r;
   if (auto r = VerificaFisierul(copie); !r) return r;
   // --- End of the security-critical stretch. ---
   return pornesteDetasat(copie, {"garda", tinta, cale, caleVeche});

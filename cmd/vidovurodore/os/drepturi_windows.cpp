@@ -77,11 +77,15 @@ Poate<Maner> DeschideObiectul(const std::string& cale, DWORD acces) {
   return h;
 }
 
+// The attributes of the object opened, and of its name: Windows marks a link as such in both,
+// Wine only in the name's (a Unix symbolic link reads as a junction there).
 Poate<DWORD> Atribute(const Maner& h, const std::string& cale) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h.get(), &info)) {
     return Esec(EroareDe("stat", cale, GetLastError()));
   }
+  const DWORD numelui = GetFileAttributesW(platforma::Lat(cale).c_str());
+  if (numelui != INVALID_FILE_ATTRIBUTES) return info.dwFileAttributes | numelui;
   return info.dwFileAttributes;
 }
 
