@@ -30,10 +30,14 @@ std::string Octal(mode_t mod) {
   return r;
 }
 
-// The names in a folder, "." and ".." left out.
-Poate<std::vector<std::string>> Intrari(const std::string& folder) {
-  DIR* d = ::opendir(folder.c_str());
-  if (d == nullptr) return Esec(platforma::EroareFisier("opendir", folder, Errno()));
+// The names in the folder open as `fd`, "." and ".." left out; `fd` stays open.
+Poate<std::vector<std::string>> Intrari(int fd, const std::string& cale) {
+  const int copie = ::dup(fd);
+  DIR* d = copie < 0 ? nullptr : ::fdopendir(copie);
+  if (d == nullptr) {
+    if (copie >= 0) ::close(copie);
+    return Esec(platforma::EroareFisier("opendir", cale, Errno()));
+  }
   std::vector<std::string> nume;
   while (const dirent* e = ::readdir(d)) {
     const std::string n = e->d_name;
@@ -41,10 +45,6 @@ Poate<std::vector<std::string>> Intrari(const std::string& folder) {
   }
   ::closedir(d);
   return nume;
-}
-
-bool Sub(const std::string& cale, const std::string& folder) {
-  return cale == folder || cale.starts_with(folder + "/");
 }
 
 // The mode one thing of the data folder gets; nothing for what is neither file nor folder.
@@ -55,34 +55,42 @@ std::optional<mode_t> ModulPentru(const struct stat& st, bool privat) {
   return (st.st_mode & S_IXUSR) ? 0755 : 0644;
 }
 
-// Opened without following a link, so the mode lands on the thing that was looked at.
-Poate<void> SeteazaModul(const std::string& cale, const LocurileDatelor& l) {
-  Fd fd{::open(cale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+bool DeIncredere(uid_t uid) {
+  return uid == 0 || uid == ::geteuid();
+}
+
+// `nume` in the folder open as `folder` (AT_FDCWD and a full path for the top), opened without
+// following a link and walked by descriptors, so that nothing swapped in meanwhile leads the
+// walk out of the data folder. Only what a trusted account owns is changed: another owner's
+// file (a hard link to something outside, say) is left alone, and the checks refuse it where
+// it matters.
+Poate<void> SeteazaModul(int folder, const std::string& nume, const std::string& cale, bool privat,
+                         const LocurileDatelor& l) {
+  Fd fd{::openat(folder, nume.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   if (fd.get() < 0) {
     if (errno == ELOOP) return {};  // a link: left alone
     return Esec(platforma::EroareFisier("open", cale, Errno()));
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Esec(platforma::EroareFisier("stat", cale, Errno()));
-  const auto mod = ModulPentru(st, Sub(cale, l.descarcari));
-  if (mod && (st.st_mode & 07777) != *mod && ::fchmod(fd.get(), *mod) != 0) {
+  privat = privat || cale == l.descarcari;
+  const auto mod = ModulPentru(st, privat);
+  if (mod && DeIncredere(st.st_uid) && (st.st_mode & 07777) != *mod &&
+      ::fchmod(fd.get(), *mod) != 0) {
     return Esec(platforma::EroareFisier("chmod", cale, Errno()));
   }
   if (!S_ISDIR(st.st_mode)) return {};
-  auto nume = Intrari(cale);
-  if (!nume) return Esec(nume.error());
+  auto intrari = Intrari(fd.get(), cale);
+  if (!intrari) return Esec(intrari.error());
   Poate<void> primul;
-  for (const auto& n : *nume) {
-    if (auto r = SeteazaModul(cale + "/" + n, l); !r && primul) primul = r;
+  for (const auto& n : *intrari) {
+    const std::string copil = platforma::Alatura(cale, n);
+    if (auto r = SeteazaModul(fd.get(), n, copil, privat, l); !r && primul) primul = r;
   }
   return primul;
 }
 
 // --- Security-critical: who else may change what the service runs. ---
-
-bool DeIncredere(uid_t uid) {
-  return uid == 0 || uid == ::geteuid();
-}
 
 // One step of the path from the root: its owner, and who else may write it. `tinta`: the last
 // step, into which nobody else may write at all; a folder above it may be open to everyone's
@@ -141,7 +149,7 @@ Poate<void> VerificaDrumul(const std::string& cale, std::string_view fel) {
 Poate<void> AplicaDrepturile(const LocurileDatelor& l) {
   if (auto r = platforma::CreeazaDirector(l.dir, platforma::kMod755); !r) return r;
   Poate<void> primul = platforma::CreeazaDirector(l.ferestre, platforma::kMod755);
-  if (auto r = SeteazaModul(l.dir, l); !r && primul) primul = r;
+  if (auto r = SeteazaModul(AT_FDCWD, l.dir, l.dir, false, l); !r && primul) primul = r;
   return primul;
 }
 
@@ -155,27 +163,36 @@ Poate<void> VerificaFisierul(const std::string& fisier) {
 
 namespace {
 
-// `dispozitiv`: the file system of the folder that holds `cale`; a folder of another one is
-// mounted there, and a mount point is not entered.
-Poate<void> Sterge(const std::string& cale, dev_t dispozitiv) {
+// `nume` in the folder open as `folder`, which lies on the file system `dispozitiv`: by
+// descriptors, so that a folder swapped for a link meanwhile is never entered; a folder of
+// another file system is mounted there, and a mount point is not entered either.
+Poate<void> Sterge(int folder, const std::string& nume, const std::string& cale, dev_t dispozitiv) {
   struct stat st {};
-  if (::lstat(cale.c_str(), &st) != 0) {
+  if (::fstatat(folder, nume.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return {};
     return Esec(platforma::EroareFisier("stat", cale, Errno()));
   }
   if (!S_ISDIR(st.st_mode)) {
     // A file, or a link of any kind: the name goes, what it points to stays.
-    if (::unlink(cale.c_str()) != 0) return Esec(platforma::EroareFisier("unlink", cale, Errno()));
+    if (::unlinkat(folder, nume.c_str(), 0) != 0) {
+      return Esec(platforma::EroareFisier("unlink", cale, Errno()));
+    }
     return {};
   }
   if (st.st_dev != dispozitiv) return Esec("folderul " + cale + " e un punct de montare: rămâne");
-  auto nume = Intrari(cale);
-  if (!nume) return Esec(nume.error());
-  Poate<void> primul;
-  for (const auto& n : *nume) {
-    if (auto r = Sterge(cale + "/" + n, st.st_dev); !r && primul) primul = r;
+  Fd fd{::openat(folder, nume.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  struct stat deschis {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &deschis) != 0 || deschis.st_ino != st.st_ino ||
+      deschis.st_dev != st.st_dev) {
+    return Esec("folderul " + cale + " s-a schimbat în timp ce era șters: rămâne");
   }
-  if (::rmdir(cale.c_str()) != 0 && primul) {
+  auto intrari = Intrari(fd.get(), cale);
+  if (!intrari) return Esec(intrari.error());
+  Poate<void> primul;
+  for (const auto& n : *intrari) {
+    if (auto r = Sterge(fd.get(), n, cale + "/" + n, st.st_dev); !r && primul) primul = r;
+  }
+  if (::unlinkat(folder, nume.c_str(), AT_REMOVEDIR) != 0 && primul) {
     primul = Esec(platforma::EroareFisier("rmdir", cale, Errno()));
   }
   return primul;
@@ -184,12 +201,13 @@ Poate<void> Sterge(const std::string& cale, dev_t dispozitiv) {
 }  // namespace
 
 Poate<void> StergeFaraLegaturi(const std::string& cale) {
-  struct stat parinte {};
   const std::string folder = platforma::DirectorulLui(cale);
-  if (::stat(folder.empty() ? "." : folder.c_str(), &parinte) != 0) {
-    return Esec(platforma::EroareFisier("stat", folder, Errno()));
+  Fd parinte{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  struct stat st {};
+  if (parinte.get() < 0 || ::fstat(parinte.get(), &st) != 0) {
+    return Esec(platforma::EroareFisier("open", folder, Errno()));
   }
-  return Sterge(cale, parinte.st_dev);
+  return Sterge(parinte.get(), platforma::NumeFisier(cale), cale, st.st_dev);
 }
 
 }  // namespace vidovurodore

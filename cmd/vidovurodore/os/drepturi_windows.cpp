@@ -89,6 +89,41 @@ Poate<DWORD> Atribute(const Maner& h, const std::string& cale) {
   return info.dwFileAttributes;
 }
 
+// Where the object opened really is, as Windows names it after every link and short name.
+std::wstring CaleaFinala(const Maner& h) {
+  std::wstring cale(32768, L'\0');
+  const DWORD n = GetFinalPathNameByHandleW(h.get(), cale.data(), static_cast<DWORD>(cale.size()),
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  cale.resize(n < cale.size() ? n : 0);
+  return cale;
+}
+
+// A real path and one more name: a drive's root already ends in a separator.
+std::wstring CuNumele(const std::wstring& folder, const std::wstring& nume) {
+  return folder.ends_with(L'\\') ? folder + nume : folder + L"\\" + nume;
+}
+
+bool AceeasiCale(const std::wstring& a, const std::wstring& b) {
+  return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                            static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Calls `f` with the name of each entry of the folder `cale` but "." and "..", and its
+// attributes as the listing gives them (those of a link itself).
+template <class F>
+void PentruFiecare(const std::string& cale, F f) {
+  WIN32_FIND_DATAW gasit{};
+  const HANDLE cautare =
+      FindFirstFileExW(platforma::Lat(platforma::Alatura(cale, "*")).c_str(), FindExInfoBasic,
+                       &gasit, FindExSearchNameMatch, nullptr, 0);
+  if (cautare == INVALID_HANDLE_VALUE) return;
+  for (BOOL ok = TRUE; ok; ok = FindNextFileW(cautare, &gasit)) {
+    const std::wstring nume = gasit.cFileName;
+    if (nume != L"." && nume != L"..") f(nume, gasit.dwFileAttributes);
+  }
+  FindClose(cautare);
+}
+
 // Sets an SDDL security descriptor on one object, not passed on to what it holds: every object
 // of the data folder gets its own, and no link is ever followed on the way.
 Poate<void> SeteazaPe(const Maner& h, const std::string& cale, const wchar_t* sddl) {
@@ -107,41 +142,39 @@ Poate<void> SeteazaPe(const Maner& h, const std::string& cale, const wchar_t* sd
   return {};
 }
 
-bool Sub(const fs::path& cale, const fs::path& folder) {
+bool Inauntru(const fs::path& cale, const fs::path& folder) {
   const auto [f, c] = std::ranges::mismatch(folder, cale);
   return f == folder.end();
 }
 
 // Sets the rules of `cale` and of everything below it. Links are left alone: neither their
-// own rules nor their targets' are touched.
-Poate<void> SeteazaArborele(const std::string& cale, const LocurileDatelor& l) {
+// own rules nor their targets' are touched. Each object is opened by its name, so a folder
+// swapped for a junction meanwhile could lead the name elsewhere: an object is changed only
+// when Windows places it where the walk expects it (`asteptat`: its folder's real path and its
+// name; empty for the data folder itself).
+Poate<void> SeteazaArborele(const std::string& cale, const std::wstring& asteptat,
+                            const LocurileDatelor& l) {
   auto h = DeschideObiectul(cale, READ_CONTROL | WRITE_DAC | WRITE_OWNER);
   if (!h) return Esec(h.error());
   auto atribute = Atribute(*h, cale);
   if (!atribute) return Esec(atribute.error());
   if (*atribute & FILE_ATTRIBUTE_REPARSE_POINT) return {};
+  const std::wstring finala = CaleaFinala(*h);
+  if (!asteptat.empty() && !AceeasiCale(finala, asteptat)) {
+    return Esec(cale + " nu mai e unde era: drepturile lui rămân cum sunt");
+  }
   const bool dosar = *atribute & FILE_ATTRIBUTE_DIRECTORY;
-  const bool cititori = Sub(platforma::CaleDin(cale), platforma::CaleDin(l.ferestre));
+  const bool cititori = Inauntru(platforma::CaleDin(cale), platforma::CaleDin(l.ferestre));
   const wchar_t* sddl = cititori ? (dosar ? kSdCititoriDosar : kSdCititoriFisier)
                                  : (dosar ? kSdPrivatDosar : kSdPrivatFisier);
   Poate<void> primul = SeteazaPe(*h, cale, sddl);
-  if (!dosar) return primul;
-
-  WIN32_FIND_DATAW gasit{};
-  const HANDLE cautare =
-      FindFirstFileExW(platforma::Lat(platforma::Alatura(cale, "*")).c_str(), FindExInfoBasic,
-                       &gasit, FindExSearchNameMatch, nullptr, 0);
-  if (cautare == INVALID_HANDLE_VALUE) return primul;
-  for (BOOL ok = TRUE; ok; ok = FindNextFileW(cautare, &gasit)) {
-    const std::wstring nume = gasit.cFileName;
-    if (nume == L"." || nume == L"..") continue;
-    if (gasit.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-    if (auto r = SeteazaArborele(platforma::Alatura(cale, platforma::Ingust(nume)), l);
-        !r && primul) {
-      primul = r;
-    }
-  }
-  FindClose(cautare);
+  if (!dosar || finala.empty()) return primul;
+  PentruFiecare(cale, [&](const std::wstring& nume, DWORD atributeCopil) {
+    if (atributeCopil & FILE_ATTRIBUTE_REPARSE_POINT) return;
+    auto r = SeteazaArborele(platforma::Alatura(cale, platforma::Ingust(nume)),
+                             CuNumele(finala, nume), l);
+    if (!r && primul) primul = r;
+  });
   return primul;
 }
 
@@ -274,47 +307,40 @@ Poate<void> VerificaDrumul(const std::string& cale, const std::string& fel) {
 
 // --- End of the security-critical stretch. ---
 
-Poate<void> Sterge(const std::string& cale) {
-  const std::wstring lat = platforma::Lat(cale);
-  const DWORD atribute = GetFileAttributesW(lat.c_str());
-  if (atribute == INVALID_FILE_ATTRIBUTES) {
-    const DWORD cod = GetLastError();
-    if (cod == ERROR_FILE_NOT_FOUND || cod == ERROR_PATH_NOT_FOUND) return {};
-    return Esec(EroareDe("stat", cale, cod));
+// Removes `cale` by a handle of its own, opened without following a link, and only when
+// Windows places the object where the removal expects it (`asteptat`): a folder swapped for a
+// junction while its content is removed cannot lead the system account's deletes elsewhere. A
+// link is deleted as itself.
+Poate<void> Sterge(const std::string& cale, const std::wstring& asteptat) {
+  auto h = DeschideObiectul(cale, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+  if (!h) {
+    if (h.error().este(platforma::Fel::Negasit)) return {};
+    return Esec(h.error());
   }
-  if (atribute & FILE_ATTRIBUTE_READONLY) {
-    SetFileAttributesW(lat.c_str(), atribute & ~DWORD(FILE_ATTRIBUTE_READONLY));
-  }
-  const bool dosar = atribute & FILE_ATTRIBUTE_DIRECTORY;
-  // A junction, a mount point or a symbolic link: removing it removes the link alone
-  // (RemoveDirectoryW for those that are folders), and what it points to stays.
-  if (atribute & FILE_ATTRIBUTE_REPARSE_POINT) {
-    if (!(dosar ? RemoveDirectoryW(lat.c_str()) : DeleteFileW(lat.c_str()))) {
-      return Esec(EroareDe("delete", cale, GetLastError()));
-    }
-    return {};
-  }
-  if (!dosar) {
-    if (!DeleteFileW(lat.c_str())) return Esec(EroareDe("delete", cale, GetLastError()));
-    return {};
+  auto atribute = Atribute(*h, cale);
+  if (!atribute) return Esec(atribute.error());
+  if (!AceeasiCale(CaleaFinala(*h), asteptat)) {
+    return Esec(cale + " nu duce unde se aștepta (o legătură?): rămâne, și ce e dincolo de ea");
   }
   Poate<void> primul;
-  WIN32_FIND_DATAW gasit{};
-  const HANDLE cautare =
-      FindFirstFileExW(platforma::Lat(platforma::Alatura(cale, "*")).c_str(), FindExInfoBasic,
-                       &gasit, FindExSearchNameMatch, nullptr, 0);
-  if (cautare != INVALID_HANDLE_VALUE) {
-    for (BOOL ok = TRUE; ok; ok = FindNextFileW(cautare, &gasit)) {
-      const std::wstring nume = gasit.cFileName;
-      if (nume == L"." || nume == L"..") continue;
-      if (auto r = Sterge(platforma::Alatura(cale, platforma::Ingust(nume))); !r && primul) {
-        primul = r;
-      }
-    }
-    FindClose(cautare);
+  if ((*atribute & FILE_ATTRIBUTE_DIRECTORY) && !(*atribute & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    PentruFiecare(cale, [&](const std::wstring& nume, DWORD) {
+      auto r = Sterge(platforma::Alatura(cale, platforma::Ingust(nume)), CuNumele(asteptat, nume));
+      if (!r && primul) primul = r;
+    });
   }
-  if (!RemoveDirectoryW(lat.c_str()) && primul) {
-    primul = Esec(EroareDe("rmdir", cale, GetLastError()));
+  if (*atribute & FILE_ATTRIBUTE_READONLY) {
+    FILE_BASIC_INFO baza{};
+    baza.FileAttributes =
+        (*atribute & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT |
+                            FILE_ATTRIBUTE_DIRECTORY)) |
+        FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(h->get(), FileBasicInfo, &baza, sizeof baza);
+  }
+  FILE_DISPOSITION_INFO sterge{TRUE};
+  if (!SetFileInformationByHandle(h->get(), FileDispositionInfo, &sterge, sizeof sterge) &&
+      primul) {
+    primul = Esec(EroareDe("delete", cale, GetLastError()));
   }
   return primul;
 }
@@ -324,7 +350,7 @@ Poate<void> Sterge(const std::string& cale) {
 Poate<void> AplicaDrepturile(const LocurileDatelor& l) {
   if (auto r = platforma::CreeazaDirector(l.dir, platforma::kMod755); !r) return r;
   Poate<void> primul = platforma::CreeazaDirector(l.ferestre, platforma::kMod755);
-  if (auto r = SeteazaArborele(l.dir, l); !r && primul) primul = r;
+  if (auto r = SeteazaArborele(l.dir, L"", l); !r && primul) primul = r;
   return primul;
 }
 
@@ -337,7 +363,12 @@ Poate<void> VerificaFisierul(const std::string& fisier) {
 }
 
 Poate<void> StergeFaraLegaturi(const std::string& cale) {
-  return Sterge(cale);
+  const std::string folder = platforma::DirectorulLui(cale);
+  auto parinte = DeschideObiectul(folder, FILE_READ_ATTRIBUTES);
+  if (!parinte) return Esec(parinte.error());
+  const std::wstring unde = CaleaFinala(*parinte);
+  if (unde.empty()) return Esec(EroareDe("stat", folder, GetLastError()));
+  return Sterge(cale, CuNumele(unde, platforma::Lat(platforma::NumeFisier(cale))));
 }
 
 }  // namespace vidovurodore
