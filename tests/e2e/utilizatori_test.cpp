@@ -94,9 +94,13 @@ TEST_F(Utilizatori, NimicDinCeLasaUnUtilizatorNuOpresteActualizarea) {
   EXPECT_EQ(ModulLui(platforma::Alatura(t.dirDate, "descarcari")), 0700u);
   EXPECT_FALSE(platforma::Exista(platforma::Alatura(t.garda(), "libplantat.so")));
   EXPECT_EQ(suport::CitesteFisierTest(platforma::Alatura(alLui, "ramane")), "x");
-  // The windows read their copy of the result, not the state file.
-  EXPECT_EQ(suport::CitesteFisierTest(platforma::Alatura(t.garda(), "fereastra/stare.json")),
-            suport::CitesteFisierTest(platforma::Alatura(t.dirDate, "stare.json")));
+  // The windows read their copy of the result, not the state file; it follows the state file.
+  EXPECT_TRUE(AsteaptaPanaCand(
+      [&] {
+        return suport::CitesteFisierTest(platforma::Alatura(t.garda(), "fereastra/stare.json")) ==
+               suport::CitesteFisierTest(platforma::Alatura(t.dirDate, "stare.json"));
+      },
+      10s));
 }
 
 TEST_F(Utilizatori, LocurileAltoraSuntRefuzateCuMotivInStare) {

@@ -130,7 +130,14 @@ Poate<std::int64_t> primitiveComune::RuleazaInstalatorul(const std::string& cale
 }
 
 std::string primitiveComune::VersiuneaBinarului() {
-  return versiuneaBinaruluiOS(platforma::Alatura(o_.folderProgram, kNumeAgent), o_.limitaVersiune);
+  const std::string agent = platforma::Alatura(o_.folderProgram, kNumeAgent);
+  // The agent's file runs here as the system account: not when someone else may have put it
+  // there. No version then, as when it does not answer.
+  if (auto r = VerificaFisierul(agent); !r) {
+    platforma::Jurnal("[garda] nu rulez " + agent + ": " + r.error().text());
+    return "";
+  }
+  return versiuneaBinaruluiOS(agent, o_.limitaVersiune);
 }
 
 std::string primaLinie(std::string_view b) {
