@@ -28,16 +28,17 @@ std::string Inregistrare(char litera, std::size_t n = 4096) {
   return std::string(n, litera);
 }
 
-// A window's polling, at full speed: every read sees a whole record, and the writer, which
-// replaces the file a hundred times meanwhile, never fails.
+// Windows' polling, many times faster than the two reads a second of one window: every read
+// sees a whole record, and the writer, which replaces the file a hundred times meanwhile, never
+// fails. (A reader without any pause would starve it under Wine, where every open reader stops
+// a rename; on Windows it would not.)
 TEST(FisiereWindows, CititoriiNuOpresteScrierea) {
   suport::DirectorTemporar d;
   const std::string cale = d.sub("stare.json");
   ASSERT_TRUE(ScrieAtomic(cale, Inregistrare('a'), kMod644));
-  std::atomic<bool> gata{false};
   std::atomic<int> citiri{0}, rupte{0};
-  std::jthread cititor([&] {
-    while (!gata) {
+  std::jthread cititor([&](std::stop_token gata) {
+    for (; !gata.stop_requested(); std::this_thread::sleep_for(2ms)) {
       auto text = CitesteFisier(cale);
       ++citiri;
       if (!text) {
@@ -53,7 +54,7 @@ TEST(FisiereWindows, CititoriiNuOpresteScrierea) {
     const auto r = ScrieAtomic(cale, Inregistrare(static_cast<char>('a' + i % 26)), kMod644);
     ASSERT_TRUE(r) << i << ": " << r.error().text();
   }
-  gata = true;
+  cititor.request_stop();
   cititor.join();
   EXPECT_GT(citiri.load(), 0);
   EXPECT_EQ(rupte.load(), 0);

@@ -107,8 +107,7 @@ bool detaliu::SincronizeazaFisier(std::FILE* f) {
   return false;
 }
 
-// Redenumeste already returns once the rename is on the disk (a flush of the renamed file, or
-// MoveFileExW with MOVEFILE_WRITE_THROUGH).
+// NTFS journals a rename; the fallback's MOVEFILE_WRITE_THROUGH waits for it as well.
 Poate<void> detaliu::SincronizeazaDirector(const std::string&) {
   return {};
 }
@@ -126,8 +125,8 @@ constexpr DWORD kSemanticaPosix = 0x2;   // FILE_RENAME_FLAG_POSIX_SEMANTICS
 // and later; other systems and file systems refuse the information class, and then false
 // with the error to fall back on is returned.
 bool RedenumestePosix(const std::wstring& din, const std::wstring& in, DWORD& cod) {
-  // Write access only for the flush below: the side file is the caller's own.
-  const HANDLE h = CreateFileW(din.c_str(), DELETE | GENERIC_WRITE | SYNCHRONIZE,
+  // DELETE alone: a running program's file may be renamed, not opened for writing.
+  const HANDLE h = CreateFileW(din.c_str(), DELETE | SYNCHRONIZE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -147,8 +146,6 @@ bool RedenumestePosix(const std::wstring& din, const std::wstring& in, DWORD& co
   const bool ok =
       SetFileInformationByHandle(h, kFileRenameInfoEx, info, static_cast<DWORD>(octeti));
   cod = ok ? ERROR_SUCCESS : GetLastError();
-  // As MOVEFILE_WRITE_THROUGH: the rename is on the disk before the caller goes on.
-  if (ok) FlushFileBuffers(h);
   CloseHandle(h);
   return ok;
 }

@@ -50,15 +50,20 @@ TEST_F(UtilizatoriWindows, NimicDinCeFaceUnUtilizatorNuOpresteActualizarea) {
   suport::ScrieFisierTest(platforma::Alatura(s.garda(), "version.dll"), "x");
   const std::string alLui = s.d.sub("al-utilizatorului");
   suport::ScrieFisierTest(platforma::Alatura(alLui, "ramane"), "x");
-  ASSERT_TRUE(suport::Legatura(alLui, platforma::Alatura(s.ferestre(), "7")));
+  const suport::Legatura leg(alLui, platforma::Alatura(s.ferestre(), "7"));
+  ASSERT_TRUE(leg.facuta());
 
-  // A reader of "stare.json" at full speed, as the windows were; and a holder of the windows'
-  // copy that shares no delete, from its first write to the end.
+  // A reader of "stare.json" many times a second, as the windows were (not without any pause:
+  // under Wine every open reader stops a rename, and one that never lets go would starve the
+  // writer, which Windows would not); and a holder of the windows' copy that shares no delete,
+  // from its first write to the end.
   const std::string stare = platforma::Alatura(s.dirDate, "stare.json");
   const std::string vedere = platforma::Alatura(s.ferestre(), "stare.json");
   std::atomic<int> citiri{0};
   std::jthread cititor([&](std::stop_token stop) {
-    while (!stop.stop_requested()) citiri += platforma::CitesteFisier(stare).has_value();
+    for (; !stop.stop_requested(); std::this_thread::sleep_for(2ms)) {
+      citiri += platforma::CitesteFisier(stare).has_value();
+    }
   });
   HANDLE tinut = INVALID_HANDLE_VALUE;
   std::jthread detinator([&](std::stop_token stop) {

@@ -87,9 +87,56 @@ void DaTuturor(const std::string& cale) {
                         nullptr, dacl, nullptr);
 }
 
-bool Legatura(const std::string& tinta, const std::string& legatura) {
+namespace {
+
+// A Unix program run through Wine, which starts ELF programs like any other; false when
+// there is no Wine to do it.
+bool RuleazaUnix(const wchar_t* program, std::wstring linie) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(program, linie.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
+// The Unix path of a Windows path under Wine; empty elsewhere.
+std::wstring CaleUnix(const std::string& cale) {
+  using Functie = char*(CDECL*)(LPCWSTR);
+  const auto f = reinterpret_cast<Functie>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  if (f == nullptr) return L"";
+  char* unix = f(platforma::Lat(cale).c_str());
+  const std::wstring r = platforma::Lat(unix ? unix : "");
+  HeapFree(GetProcessHeap(), 0, unix);
+  return r;
+}
+
+bool ELegatura(const std::string& cale) {
+  const DWORD atribute = GetFileAttributesW(platforma::Lat(cale).c_str());
+  return atribute != INVALID_FILE_ATTRIBUTES && (atribute & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Whether `cale` is (`da`) or is not a link within 10 s: Wine signals a Unix program's handle
+// before the program is done.
+bool AjungeLegatura(const std::string& cale, bool da) {
+  for (int i = 0; i < 500; ++i) {
+    if (ELegatura(cale) == da) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+}  // namespace
+
+Legatura::Legatura(const std::string& tinta, std::string legatura)
+    : legatura_(std::move(legatura)) {
   const std::wstring tintaLat = platforma::Lat(tinta);
-  const std::wstring legaturaLat = platforma::Lat(legatura);
+  const std::wstring legaturaLat = platforma::Lat(legatura_);
   // A junction, as Windows makes one: an empty folder with a mount point's reparse data.
   if (CreateDirectoryW(legaturaLat.c_str(), nullptr)) {
     const HANDLE h =
@@ -110,36 +157,27 @@ bool Legatura(const std::string& tinta, const std::string& legatura) {
                 date.octetiTiparit);
     date.lungime = static_cast<WORD>(8 + date.inceputTiparit + date.octetiTiparit + 2);
     DWORD n = 0;
-    const bool facut =
+    facuta_ =
         h != INVALID_HANDLE_VALUE && DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, &date,
                                                      8 + date.lungime, nullptr, 0, &n, nullptr);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    if (facut) return true;
+    if (facuta_) return;
     RemoveDirectoryW(legaturaLat.c_str());
   }
-  // Wine: a Unix symbolic link by the Unix ln, which Wine starts like any program.
-  using CaleUnix = char*(CDECL*)(LPCWSTR);
-  const auto unix = reinterpret_cast<CaleUnix>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-  if (unix == nullptr) return false;
-  char* t = unix(tintaLat.c_str());
-  char* l = unix(legaturaLat.c_str());
-  std::wstring linie =
-      L"ln -s \"" + platforma::Lat(t ? t : "") + L"\" \"" + platforma::Lat(l ? l : "") + L"\"";
-  HeapFree(GetProcessHeap(), 0, t);
-  HeapFree(GetProcessHeap(), 0, l);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(L"Z:\\bin\\ln", linie.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &si, &pi)) {
-    return false;
+  // Wine: a Unix symbolic link by ln, relative, as Wine shows those as junctions.
+  const std::wstring t = CaleUnix(tinta), l = CaleUnix(legatura_);
+  if (t.empty() || l.empty()) return;
+  facuta_ = RuleazaUnix(L"Z:\\bin\\ln", L"ln -s -r \"" + t + L"\" \"" + l + L"\"") &&
+            AjungeLegatura(legatura_, true);
+}
+
+Legatura::~Legatura() {
+  if (!ELegatura(legatura_)) return;
+  if (RemoveDirectoryW(platforma::Lat(legatura_).c_str()) || !ELegatura(legatura_)) return;
+  const std::wstring l = CaleUnix(legatura_);
+  if (!l.empty() && RuleazaUnix(L"Z:\\bin\\rm", L"rm -f \"" + l + L"\"")) {
+    AjungeLegatura(legatura_, false);
   }
-  WaitForSingleObject(pi.hProcess, 10000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  const DWORD atribute = GetFileAttributesW(legaturaLat.c_str());
-  return atribute != INVALID_FILE_ATTRIBUTES && (atribute & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 unsigned long PornesteCuTokenLimitat(const std::string& exe, const std::string& argumente) {

@@ -20,9 +20,22 @@ unsigned long CePotOamenii(const std::string& cale);
 // Gives Everyone every right on `cale`, alone. Wine keeps it as the Unix mode 0777 and reads it
 // back as Everyone's full rights, as Windows does.
 void DaTuturor(const std::string& cale);
-// Makes `legatura` point at the folder `tinta`: a junction, or under Wine, which makes none, a
-// Unix symbolic link, which it shows as a junction. False when neither could be made.
-[[nodiscard]] bool Legatura(const std::string& tinta, const std::string& legatura);
+// `legatura` pointing at the folder `tinta` while the object lives: a junction, or under Wine,
+// which makes none, a Unix symbolic link, which it shows as a junction. Removed at the end
+// (Wine cannot remove such a link through Win32, and the standard library's removal of the
+// test's folder would go round in circles on it).
+class Legatura {
+ public:
+  Legatura(const std::string& tinta, std::string legatura);
+  ~Legatura();
+  Legatura(const Legatura&) = delete;
+  Legatura& operator=(const Legatura&) = delete;
+  bool facuta() const { return facuta_; }
+
+ private:
+  std::string legatura_;
+  bool facuta_ = false;
+};
 
 // Starts `exe` with the arguments `argumente` (one command-line text) under the limited token
 // linked to this process's own: under Wine, which runs everything as one user, the way to have

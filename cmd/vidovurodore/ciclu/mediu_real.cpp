@@ -135,21 +135,22 @@ namespace {
 
 // The guard's copy of `exe` at `copie`, in the data folder `dir`.
 Poate<void> copiazaGarda(const std::string& dir, const std::string& exe, const std::string& copie) {
-  Poate<void> r = platforma::CopiazaAtomic(exe, copie, platforma::kMod755);
-  if (r || !r.error().este(platforma::Fel::Permisiune) || !platforma::Exista(copie)) return r;
-  // A process that is not the system's own runs the copy (one started before the folder's rules
-  // kept users out: RuleazaDin does not count it). Windows lets nobody replace a running
-  // program's file, but lets it be renamed: it goes aside into the data folder, out of the
-  // guard's way, and a later start removes it once nothing runs it any more.
-  const std::string nume = platforma::NumeFisier(copie);
-  for (int n = 1; n <= 100; ++n) {
-    const std::string deoparte = platforma::Alatura(dir, nume + ".inlocuit-" + std::to_string(n));
-    platforma::StergeFisier(deoparte);
-    if (platforma::Exista(deoparte)) continue;  // still run by someone
-    if (!platforma::Redenumeste(copie, deoparte)) return r;
-    return platforma::CopiazaAtomic(exe, copie, platforma::kMod755);
+  platforma::StergeFisier(copie);
+  if (platforma::Exista(copie)) {
+    // A process that is not the system's own runs the copy (one started before the folder's
+    // rules kept users out: RuleazaDin does not count it). Windows lets nobody delete or replace
+    // a running program's file, but lets it be renamed: it goes aside into the data folder, out
+    // of the guard's way, and a later start removes it once nothing runs it any more.
+    const std::string nume = platforma::NumeFisier(copie);
+    for (int n = 1; n <= 100; ++n) {
+      const std::string deoparte = platforma::Alatura(dir, nume + ".inlocuit-" + std::to_string(n));
+      platforma::StergeFisier(deoparte);
+      if (platforma::Exista(deoparte)) continue;  // still run by someone
+      if (auto r = platforma::Redenumeste(copie, deoparte); !r) return r;
+      break;
+    }
   }
-  return r;
+  return platforma::CopiazaAtomic(exe, copie, platforma::kMod755);
 }
 
 }  // namespace

@@ -19,10 +19,10 @@ struct LocurileDatelor {
 
 // Sets the rules of the data folder and of everything in it; the folder and `ferestre` are
 // created when missing. Windows: owner Administrators; the system account and Administrators in
-// full, nobody else; `ferestre` and what it holds readable and runnable by the machine's users
-// too. POSIX: the layout's modes, on what already exists too: folders 0755, `descarcari` and
-// below 0700 with files for the owner alone, executables 0755, other files 0644. A link inside
-// is left alone and never followed. The first error met; the rest is still done.
+// full, nobody else; `ferestre` and what it holds readable and runnable by everyone too. POSIX: the
+// layout's modes, on what already exists too: folders 0755, `descarcari` and below 0700 with files
+// for the owner alone, executables 0755, other files 0644. A link inside is left alone and never
+// followed. The first error met; the rest is still done.
 [[nodiscard]] platforma::Poate<void> AplicaDrepturile(const LocurileDatelor& l);
 
 // --- Security-critical: the checks before anything runs from a place. ---

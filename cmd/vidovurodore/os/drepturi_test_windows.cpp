@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "platforma/fisiere.h"
@@ -32,6 +33,7 @@ std::string Folder(const suport::DirectorTemporar& d, const std::string& nume) {
 
 TEST(DrepturiWindows, VerificaRegulileDeLaRadacina) {
   suport::DirectorTemporar d;
+  std::optional<suport::Legatura> leg;
   struct Caz {
     const char* nume;
     std::function<std::string()> pregateste;  // the path to check
@@ -59,23 +61,26 @@ TEST(DrepturiWindows, VerificaRegulileDeLaRadacina) {
       {"o legătură pe drum",
        [&] {
          Folder(d, "adevarat/jos");
-         EXPECT_TRUE(suport::Legatura(d.sub("adevarat"), d.sub("leg")));
-         return d.sub("leg/jos");
+         leg.emplace(d.sub("adevarat"), d.sub("leg"));
+         EXPECT_TRUE(leg->facuta());
+         return platforma::Alatura(d.sub("leg"), "jos");
        },
        false, "folderul " + d.sub("leg") + " e o legătură"},
       {"fișier nou",
        [&] {
-         suport::ScrieFisierTest(d.sub("f/bun.exe"), "x");
-         return d.sub("f/bun.exe");
+         suport::ScrieFisierTest(platforma::Alatura(d.sub("f"), "bun.exe"), "x");
+         return platforma::Alatura(d.sub("f"), "bun.exe");
        },
        true, ""},
       {"fișier scris de oricine",
        [&] {
-         suport::ScrieFisierTest(d.sub("g/rau.exe"), "x");
-         suport::DaTuturor(d.sub("g/rau.exe"));
-         return d.sub("g/rau.exe");
+         const std::string f = platforma::Alatura(d.sub("g"), "rau.exe");
+         suport::ScrieFisierTest(f, "x");
+         suport::DaTuturor(f);
+         return f;
        },
-       true, "fișierul " + d.sub("g/rau.exe") + " poate fi scris sau înlocuit"},
+       true,
+       "fișierul " + platforma::Alatura(d.sub("g"), "rau.exe") + " poate fi scris sau înlocuit"},
   };
   for (const auto& c : cazuri) {
     const std::string cale = c.pregateste();
@@ -106,7 +111,8 @@ TEST(DrepturiWindows, RegulileFolderuluiDatelor) {
   suport::DaTuturor(platforma::Alatura(dir, "stare.json"));
   const std::string afara = Folder(d, "afara");
   suport::DaTuturor(afara);
-  ASSERT_TRUE(suport::Legatura(afara, platforma::Alatura(dir, "garda/fereastra/2")));
+  const suport::Legatura leg(afara, platforma::Alatura(dir, "garda/fereastra/2"));
+  ASSERT_TRUE(leg.facuta());
 
   const auto r = AplicaDrepturile(l);
   ASSERT_TRUE(r) << r.error().text();
@@ -132,10 +138,13 @@ TEST(DrepturiWindows, StergereaNuUrmeazaLegaturile) {
   const std::string afara = Folder(d, "afara");
   suport::ScrieFisierTest(platforma::Alatura(afara, "ramane"), "x");
   suport::ScrieFisierTest(d.sub("fereastra/1/vidovurodore.exe"), "x");
-  ASSERT_TRUE(suport::Legatura(afara, d.sub("fereastra/2")));
-  ASSERT_TRUE(suport::Legatura(afara, d.sub("fereastra/1/adanc")));
+  const suport::Legatura leg2(afara, d.sub("fereastra/2"));
+  const suport::Legatura legAdanc(afara, d.sub("fereastra/1/adanc"));
+  ASSERT_TRUE(leg2.facuta());
+  ASSERT_TRUE(legAdanc.facuta());
 
   EXPECT_EQ(StraineIn(d.sub("fereastra"), {"2"}), std::vector<std::string>{"1"});
+  // Windows removes both links themselves; Wine can remove neither, and says so.
   (void)StergeFaraLegaturi(d.sub("fereastra/1"));
   (void)StergeFaraLegaturi(d.sub("fereastra/2"));
   EXPECT_EQ(suport::CitesteFisierTest(platforma::Alatura(afara, "ramane")), "x");

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
@@ -54,15 +55,22 @@ constexpr ACCESS_MASK kInlocuire =
 constexpr ACCESS_MASK kScriere =
     FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES | GENERIC_WRITE;
 
-// Read and execute: what users get on the windows' folder.
+// Owner Administrators; the system account and Administrators in full (for a folder, also on
+// what it will hold); on the windows' folder Everyone may also read and execute (0x1200a9):
+// the windows run as whichever user has a session, and nothing there is secret.
 constexpr wchar_t kSdPrivatDosar[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 constexpr wchar_t kSdPrivatFisier[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)";
 constexpr wchar_t kSdCititoriDosar[] =
-    L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
-constexpr wchar_t kSdCititoriFisier[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
+    L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;WD)";
+constexpr wchar_t kSdCititoriFisier[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;WD)";
 
 constexpr wchar_t kTrustedInstaller[] =
     L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+
+// A path with Windows' own separators only: Wine lists nothing for a pattern that mixes them.
+std::string Normala(const std::string& cale) {
+  return platforma::TextCale(platforma::CaleDin(cale).make_preferred().lexically_normal());
+}
 
 Eroare EroareDe(const std::string& operatie, const std::string& cale, DWORD cod) {
   return Eroare::Inveleste(operatie + " " + cale + ": ", platforma::EroareWindows(cod));
@@ -108,20 +116,26 @@ bool AceeasiCale(const std::wstring& a, const std::wstring& b) {
                                             static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// Calls `f` with the name of each entry of the folder `cale` but "." and "..", and its
-// attributes as the listing gives them (those of a link itself).
+// Calls `f` with the name of each entry of the folder open as `h` (with FILE_LIST_DIRECTORY)
+// but "." and "..", and its attributes as the listing gives them (those of a link itself). The
+// listing is of the object already opened and checked, never of a name looked up again (and
+// Wine lists nothing by name while a handle with DELETE access is open).
 template <class F>
-void PentruFiecare(const std::string& cale, F f) {
-  WIN32_FIND_DATAW gasit{};
-  const HANDLE cautare =
-      FindFirstFileExW(platforma::Lat(platforma::Alatura(cale, "*")).c_str(), FindExInfoBasic,
-                       &gasit, FindExSearchNameMatch, nullptr, 0);
-  if (cautare == INVALID_HANDLE_VALUE) return;
-  for (BOOL ok = TRUE; ok; ok = FindNextFileW(cautare, &gasit)) {
-    const std::wstring nume = gasit.cFileName;
-    if (nume != L"." && nume != L"..") f(nume, gasit.dwFileAttributes);
+void PentruFiecare(const Maner& h, F f) {
+  std::vector<std::byte> bloc(64 * 1024);
+  for (auto clasa = FileIdBothDirectoryRestartInfo;; clasa = FileIdBothDirectoryInfo) {
+    if (!GetFileInformationByHandleEx(h.get(), clasa, bloc.data(),
+                                      static_cast<DWORD>(bloc.size()))) {
+      return;  // ERROR_NO_MORE_FILES at the end
+    }
+    for (std::size_t la = 0;;) {
+      const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bloc.data() + la);
+      const std::wstring nume(e->FileName, e->FileNameLength / sizeof(WCHAR));
+      if (nume != L"." && nume != L"..") f(nume, e->FileAttributes);
+      if (e->NextEntryOffset == 0) break;
+      la += e->NextEntryOffset;
+    }
   }
-  FindClose(cautare);
 }
 
 // Sets an SDDL security descriptor on one object, not passed on to what it holds: every object
@@ -154,7 +168,7 @@ bool Inauntru(const fs::path& cale, const fs::path& folder) {
 // name; empty for the data folder itself).
 Poate<void> SeteazaArborele(const std::string& cale, const std::wstring& asteptat,
                             const LocurileDatelor& l) {
-  auto h = DeschideObiectul(cale, READ_CONTROL | WRITE_DAC | WRITE_OWNER);
+  auto h = DeschideObiectul(cale, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_LIST_DIRECTORY);
   if (!h) return Esec(h.error());
   auto atribute = Atribute(*h, cale);
   if (!atribute) return Esec(atribute.error());
@@ -169,7 +183,7 @@ Poate<void> SeteazaArborele(const std::string& cale, const std::wstring& astepta
                                  : (dosar ? kSdPrivatDosar : kSdPrivatFisier);
   Poate<void> primul = SeteazaPe(*h, cale, sddl);
   if (!dosar || finala.empty()) return primul;
-  PentruFiecare(cale, [&](const std::wstring& nume, DWORD atributeCopil) {
+  PentruFiecare(*h, [&](const std::wstring& nume, DWORD atributeCopil) {
     if (atributeCopil & FILE_ATTRIBUTE_REPARSE_POINT) return;
     auto r = SeteazaArborele(platforma::Alatura(cale, platforma::Ingust(nume)),
                              CuNumele(finala, nume), l);
@@ -312,7 +326,8 @@ Poate<void> VerificaDrumul(const std::string& cale, const std::string& fel) {
 // junction while its content is removed cannot lead the system account's deletes elsewhere. A
 // link is deleted as itself.
 Poate<void> Sterge(const std::string& cale, const std::wstring& asteptat) {
-  auto h = DeschideObiectul(cale, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+  auto h = DeschideObiectul(
+      cale, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | FILE_LIST_DIRECTORY);
   if (!h) {
     if (h.error().este(platforma::Fel::Negasit)) return {};
     return Esec(h.error());
@@ -324,7 +339,7 @@ Poate<void> Sterge(const std::string& cale, const std::wstring& asteptat) {
   }
   Poate<void> primul;
   if ((*atribute & FILE_ATTRIBUTE_DIRECTORY) && !(*atribute & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    PentruFiecare(cale, [&](const std::wstring& nume, DWORD) {
+    PentruFiecare(*h, [&](const std::wstring& nume, DWORD) {
       auto r = Sterge(platforma::Alatura(cale, platforma::Ingust(nume)), CuNumele(asteptat, nume));
       if (!r && primul) primul = r;
     });
@@ -347,7 +362,10 @@ Poate<void> Sterge(const std::string& cale, const std::wstring& asteptat) {
 
 }  // namespace
 
-Poate<void> AplicaDrepturile(const LocurileDatelor& l) {
+Poate<void> AplicaDrepturile(const LocurileDatelor& date) {
+  const LocurileDatelor l{.dir = Normala(date.dir),
+                          .ferestre = Normala(date.ferestre),
+                          .descarcari = Normala(date.descarcari)};
   if (auto r = platforma::CreeazaDirector(l.dir, platforma::kMod755); !r) return r;
   Poate<void> primul = platforma::CreeazaDirector(l.ferestre, platforma::kMod755);
   if (auto r = SeteazaArborele(l.dir, L"", l); !r && primul) primul = r;
@@ -362,7 +380,8 @@ Poate<void> VerificaFisierul(const std::string& fisier) {
   return VerificaDrumul(fisier, "fișierul");
 }
 
-Poate<void> StergeFaraLegaturi(const std::string& cale) {
+Poate<void> StergeFaraLegaturi(const std::string& deSters) {
+  const std::string cale = Normala(deSters);
   const std::string folder = platforma::DirectorulLui(cale);
   auto parinte = DeschideObiectul(folder, FILE_READ_ATTRIBUTES);
   if (!parinte) return Esec(parinte.error());
