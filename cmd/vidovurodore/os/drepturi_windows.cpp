@@ -254,7 +254,9 @@ Poate<void> VerificaObiectul(const std::string& cale, const std::string& fel, AC
   auto atribute = Atribute(*h, cale);
   if (!atribute) return Esec(atribute.error());
   const std::string inceput = fel + " " + cale;
-  if (*atribute & FILE_ATTRIBUTE_REPARSE_POINT) {
+  // A drive's root is never a link on Windows; Wine shows its drives as Unix links.
+  const bool radacina = platforma::CaleDin(cale) == platforma::CaleDin(cale).root_path();
+  if ((*atribute & FILE_ATTRIBUTE_REPARSE_POINT) && !radacina) {
     return Esec(inceput +
                 " e o legătură (junction, legătură simbolică sau punct de montare): ce rulează de "
                 "acolo îl alege ținta ei");
