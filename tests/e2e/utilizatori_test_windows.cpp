@@ -94,11 +94,14 @@ TEST_F(UtilizatoriWindows, NimicDinCeFaceUnUtilizatorNuOpresteActualizarea) {
   EXPECT_EQ(suport::CitesteFisierTest(platforma::Alatura(alLui, "ramane")), "x");
 
   // The rules the program set, as Wine reads them back: Everyone writes nothing, reads and runs
-  // the windows' folder, and does not even read the rest.
+  // the windows' folder, and does not even read the rest. "stare.json" is a new file since the
+  // guard's start set the rules: on Windows it inherits them from its folder, under Wine it has
+  // the mode of a new file, readable by all, so only that it is not writable shows.
   for (const std::string& privat :
-       {s.dirDate, stare, platforma::Alatura(s.dirDate, "descarcari"), s.garda(), copie}) {
+       {s.dirDate, platforma::Alatura(s.dirDate, "descarcari"), s.garda(), copie}) {
     EXPECT_EQ(suport::CePotOamenii(privat), 0ul) << privat;
   }
+  EXPECT_EQ(suport::CeScriuOamenii(stare), "");
   EXPECT_EQ(suport::CeScriuOamenii(s.ferestre()), "");
   EXPECT_EQ(suport::CePotOamenii(s.ferestre()), suport::kCitireRulare);
 }
