@@ -67,7 +67,7 @@ constexpr wchar_t kSdCititoriFisier[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1
 constexpr wchar_t kTrustedInstaller[] =
     L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 
-// A path with Windows' own separators only: Wine lists nothing for a pattern that mixes them.
+// A path with Windows' own separators only, so that the places compared and named read alike.
 std::string Normala(const std::string& cale) {
   return platforma::TextCale(platforma::CaleDin(cale).make_preferred().lexically_normal());
 }
@@ -118,8 +118,8 @@ bool AceeasiCale(const std::wstring& a, const std::wstring& b) {
 
 // Calls `f` with the name of each entry of the folder open as `h` (with FILE_LIST_DIRECTORY)
 // but "." and "..", and its attributes as the listing gives them (those of a link itself). The
-// listing is of the object already opened and checked, never of a name looked up again (and
-// Wine lists nothing by name while a handle with DELETE access is open).
+// listing is of the object already opened and checked, never of a name looked up again (under
+// Wine a listing by name also found nothing while a handle with DELETE access was open).
 template <class F>
 void PentruFiecare(const Maner& h, F f) {
   std::vector<std::byte> bloc(64 * 1024);
