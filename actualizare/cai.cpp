@@ -1,4 +1,4 @@
-// The data folder and the state file's path.
+// The data folder, the state file's path and its windows' copy.
 #include "actualizare/inregistrari.h"
 #include "platforma/fisiere.h"
 
@@ -17,6 +17,20 @@ std::string DirectorImplicit() {
 std::string CaleStareImplicita() {
   const std::string dir = DirectorImplicit();
   return dir.empty() ? "" : platforma::Alatura(dir, "stare.json");
+}
+
+std::string FolderulFerestrelor(const std::string& dir) {
+  return platforma::Alatura(platforma::Alatura(dir, "garda"), "fereastra");
+}
+
+std::string CaleVederii(const std::string& caleStare) {
+  return platforma::Alatura(FolderulFerestrelor(platforma::DirectorulLui(caleStare)),
+                            platforma::NumeFisier(caleStare));
+}
+
+std::string CaleVedereImplicita() {
+  const std::string stare = CaleStareImplicita();
+  return stare.empty() ? "" : CaleVederii(stare);
 }
 
 }  // namespace actualizare

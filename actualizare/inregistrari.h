@@ -84,5 +84,14 @@ std::string DirectorImplicit();
 std::string CaleStareImplicita();
 // The same rule for a given value of "ProgramFiles".
 std::string DirectorDin(const std::string& programFiles);
+// "fereastra" in "garda" of the data folder `dir`: what the windows run and read as the
+// session's user, the only place of the data folder that users may read.
+std::string FolderulFerestrelor(const std::string& dir);
+// The windows' copy of the state file `caleStare`: "stare.json" in the windows' folder of the
+// data folder that holds it. The windows read this copy, never the state file itself, so that
+// no user can hold the file that the service and the guard replace.
+std::string CaleVederii(const std::string& caleStare);
+// The copy of the default state file; empty when the data folder is empty.
+std::string CaleVedereImplicita();
 
 }  // namespace actualizare

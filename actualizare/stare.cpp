@@ -3,9 +3,11 @@
 
 #include <chrono>
 
+#include "actualizare/inregistrari.h"
 #include "platforma/fisier_atomic.h"
 #include "platforma/fisiere.h"
 #include "platforma/json.h"
+#include "platforma/jurnal.h"
 
 namespace actualizare {
 
@@ -130,7 +132,17 @@ Poate<Stare> CitesteStarea(const std::string& cale) {
 
 Poate<void> ScrieStarea(const std::string& cale, const Stare& s) {
   // Readers poll this file: they must only ever see a whole record.
-  return platforma::ScrieAtomic(cale, SerializeazaStarea(s), platforma::kMod644);
+  const std::string text = SerializeazaStarea(s);
+  if (auto r = platforma::ScrieAtomic(cale, text, platforma::kMod644); !r) return r;
+  // The windows' copy, in the one folder that users may read: a user who holds it open stops
+  // only its refresh (the windows then show progress by time), never a write of the state.
+  const std::string copie = CaleVederii(cale);
+  Poate<void> r = platforma::CreeazaDirector(platforma::DirectorulLui(copie), platforma::kMod755);
+  if (r) r = platforma::ScrieAtomic(copie, text, platforma::kMod644);
+  if (!r)
+    platforma::Jurnal("[actualizare] copia stării pentru ferestre nu s-a scris: " +
+                      r.error().text());
+  return {};
 }
 
 }  // namespace actualizare

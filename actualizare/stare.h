@@ -57,7 +57,8 @@ std::string SerializeazaStarea(const Stare& s);
 
 // Absent file: empty state. Unreadable: the read error. Damaged: "stare.json nu se poate citi: %w".
 [[nodiscard]] Poate<Stare> CitesteStarea(const std::string& cale);
-// Written to cale + ".nou", then renamed over `cale`.
+// Written to cale + ".nou", then renamed over `cale`; then the windows' copy (CaleVederii) the
+// same way, whose failure is only logged.
 [[nodiscard]] Poate<void> ScrieStarea(const std::string& cale, const Stare& s);
 
 }  // namespace actualizare

@@ -5,8 +5,11 @@
 
 #include <chrono>
 
+#include "actualizare/inregistrari.h"
 #include "platforma/fisiere.h"
+#include "platforma/jurnal.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/jurnal_prins.h"
 
 namespace actualizare {
 namespace {
@@ -137,6 +140,32 @@ TEST(StareFisier, ScriereEsuataPastreazaFisierulVechi) {
   std::filesystem::create_directories(platforma::CaleDin(cale + ".nou"));
   EXPECT_FALSE(ScrieStarea(cale, Stare{}));
   EXPECT_EQ(CitesteFisierTest(cale), inainte);
+}
+
+// The windows read a copy in the one folder users may read; a copy that cannot be written
+// costs the windows their view, never the state.
+TEST(StareFisier, CopiaFerestrelorDupaFiecareScriere) {
+  DirectorTemporar d;
+  const auto cale = d.sub("stare.json");
+  const auto copie = CaleVederii(cale);
+  EXPECT_EQ(copie, platforma::Alatura(d.sub("garda/fereastra"), "stare.json"));
+  ASSERT_TRUE(ScrieStarea(cale, StarePlina()));
+  EXPECT_EQ(CitesteFisierTest(copie), CitesteFisierTest(cale));
+  EXPECT_FALSE(platforma::Exista(copie + ".nou"));
+
+  // The windows' folder taken by a file: the state is written all the same, the failure logged.
+  std::filesystem::remove_all(platforma::CaleDin(d.sub("garda")));
+  ScrieFisierTest(d.sub("garda"), "");
+  auto prins = std::make_shared<suport::JurnalPrins>();
+  const auto vechi = platforma::SeteazaIesireaJurnalului(prins);
+  const auto r = ScrieStarea(cale, Stare{.Instalata = "2.0.16"});
+  platforma::SeteazaIesireaJurnalului(vechi);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(CitesteStarea(cale)->Instalata, "2.0.16");
+  ASSERT_EQ(prins->linii.size(), 1u);
+  EXPECT_TRUE(
+      prins->linii[0].starts_with("[actualizare] copia stării pentru ferestre nu s-a scris: "))
+      << prins->linii[0];
 }
 
 TEST(PoateIncerca, Limite) {

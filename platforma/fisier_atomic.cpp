@@ -12,7 +12,7 @@ namespace {
 // Flushes and closes `f`, moves its file over `cale` and makes the rename itself durable.
 Poate<void> Incheie(FisierScriere& f, const std::string& cale) {
   if (auto r = f.inchideSincron(); !r) return r;
-  if (auto r = Redenumeste(f.cale(), cale); !r) return r;
+  if (auto r = Inlocuieste(f.cale(), cale); !r) return r;
   return detaliu::SincronizeazaDirector(DirectorulLui(cale));
 }
 

@@ -14,8 +14,8 @@ namespace platforma {
 std::string CaleTemporara(const std::string& cale);
 
 // Writes `continut` to the side file with permission bits `mod`, flushes it to disk, moves it
-// over `cale` and flushes the folder's entry. On failure the side file is removed and `cale`
-// is left as it was.
+// over `cale` (Inlocuieste: a reader holding `cale` for a moment is waited out) and flushes the
+// folder's entry. On failure the side file is removed and `cale` is left as it was.
 [[nodiscard]] Poate<void> ScrieAtomic(const std::string& cale, std::string_view continut,
                                       fs::perms mod);
 // The same with the bytes of the file `din`, streamed.

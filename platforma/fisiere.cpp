@@ -88,16 +88,31 @@ Poate<void> ScrieFisier(const std::string& cale, std::string_view continut, fs::
   return {};
 }
 
-Poate<void> CreeazaDirector(const std::string& cale, fs::perms mod) {
-  const fs::path p = CaleDin(cale);
+namespace {
+
+// The missing folders of `p`, each new one with `mod`; folders that exist are left as they are.
+Poate<void> CreeazaLipsa(const fs::path& p, fs::perms mod) {
   std::error_code ec;
   if (fs::is_directory(p, ec)) return {};
-  fs::path parinte = p.parent_path();
+  const fs::path parinte = p.parent_path();
   if (!parinte.empty() && parinte != p) {
-    if (auto r = CreeazaDirector(TextCale(parinte), mod); !r) return r;
+    if (auto r = CreeazaLipsa(parinte, mod); !r) return r;
   }
-  if (!fs::create_directory(p, ec) && ec) return Esec(EroareFisier("mkdir", cale, ec));
+  if (!fs::create_directory(p, ec) && ec) return Esec(EroareFisier("mkdir", TextCale(p), ec));
   fs::permissions(p, mod, fs::perm_options::replace, ec);  // only where honoured
+  return {};
+}
+
+}  // namespace
+
+Poate<void> CreeazaDirector(const std::string& cale, fs::perms mod) {
+  const fs::path p = CaleDin(cale);
+  if (auto r = CreeazaLipsa(p, mod); !r) return r;
+  // A folder that was already there gets the mode too: one that someone left writable by
+  // others would otherwise stay so. Never through a symbolic link: the link's target is not
+  // the program's. Only where honoured; the folder checks before anything runs from it tell.
+  std::error_code ec;
+  fs::permissions(p, mod, fs::perm_options::replace | fs::perm_options::nofollow, ec);
   return {};
 }
 

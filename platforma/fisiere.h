@@ -1,6 +1,7 @@
 // Files and folders by UTF-8 path text: whole reads, writes, renames, streamed reads.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -35,9 +36,17 @@ std::string DirectorulLui(std::string_view cale);
 // Creates or empties `cale` and writes `continut`; permission bits where the file system has them.
 [[nodiscard]] Poate<void> ScrieFisier(const std::string& cale, std::string_view continut,
                                       fs::perms mod);
-// Moves `din` over `in`, replacing it in one step.
+// Moves `din` over `in`, replacing it in one step. On Windows with POSIX semantics where the
+// system has them: readers of the old `in` that share delete do not stop it.
 [[nodiscard]] Poate<void> Redenumeste(const std::string& din, const std::string& in);
-// The folder and its missing parents, each new one with `mod`.
+// How long Inlocuieste waits out a reader that holds the target.
+inline constexpr std::chrono::milliseconds kRabdareInlocuire{1000};
+// Redenumeste for a file that other processes read: a replace refused because the target is
+// held (Windows: access denied, a sharing or lock violation) is tried again for
+// kRabdareInlocuire before the error is returned. The same as Redenumeste on POSIX.
+[[nodiscard]] Poate<void> Inlocuieste(const std::string& din, const std::string& in);
+// The folder and its missing parents, each new one with `mod`; an existing `cale` (not a
+// symbolic link) is given `mod` as well, its existing parents are left as they are.
 [[nodiscard]] Poate<void> CreeazaDirector(const std::string& cale, fs::perms mod);
 // Removes a file; errors are of no interest to the callers.
 void StergeFisier(const std::string& cale);

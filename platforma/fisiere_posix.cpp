@@ -37,6 +37,11 @@ Poate<void> Redenumeste(const std::string& din, const std::string& in) {
   return {};
 }
 
+// A rename never waits for readers here.
+Poate<void> Inlocuieste(const std::string& din, const std::string& in) {
+  return Redenumeste(din, in);
+}
+
 Eroare detaliu::EroareCod(std::error_code ec) {
   return EroareCodPortabil(ec);
 }

@@ -32,7 +32,7 @@ wingui::FunctieVedere FunctiaVederii(std::string caleStare, std::string tinta,
   };
   auto st = std::make_shared<Stari>(Stari{std::move(caleStare), CeasFereastra(tinta, ceas()), ""});
   return [st, ceas = std::move(ceas)] {
-    // A missing or damaged file is the empty state: the progress view.
+    // A copy that is missing, damaged or cannot be read is the empty state: progress by time.
     const Stare s = CitesteStarea(st->caleStare).value_or(Stare{});
     const auto v = st->ceas.Vedere(s, ceas());
     if (!v.Titlu.empty() && v.Titlu != st->ultimulTitlu) {

@@ -188,9 +188,14 @@ const Rand kRanduri[] = {
        const std::string altul = Instalator(c.d, "2.0.15-alt", &Semnare::Toata().editor);
        fs::copy_file(platforma::CaleDin(altul), platforma::CaleDin(c.descarcat("2.0.15")),
                      fs::copy_options::overwrite_existing);
+       // The guard runs from its copy in "garda", as a cycle starts it.
+       const std::string copie = platforma::Alatura(c.dirDate, "garda/vidovurodore");
+       fs::create_directories(platforma::CaleDin(c.dirDate) / "garda");
+       fs::copy_file(platforma::CaleDin(CaleaVidovurodore()), platforma::CaleDin(copie),
+                     fs::copy_options::overwrite_existing);
        c.retine();
        OptiuniProces garda;
-       garda.exe = CaleaVidovurodore();
+       garda.exe = copie;
        garda.args = {"garda", "2.0.15", c.descarcat("2.0.15"), c.descarcat("2.0.14")};
        garda.mediu = {{"ProgramFiles", c.pf}};
        auto r = Ruleaza(garda, 60s);
@@ -469,8 +474,8 @@ TEST_F(Atacuri, CeFaceProgramulLaFiecare) {
       const bool alLui =
           f == date + "/stare.json" || f == date + "/manifest.json" ||
           f == date + "/manifest.json.sig" || f == date + "/vidovurodore.log" ||
-          f.starts_with(date + "/descarcari/") || f.starts_with("server/") ||
-          f.starts_with("intrus/agent-") ||
+          f == date + "/garda/fereastra/stare.json" || f.starts_with(date + "/descarcari/") ||
+          f.starts_with("server/") || f.starts_with("intrus/agent-") ||
           f.starts_with(platforma::TextCale(
               platforma::CaleDin(c.program).lexically_relative(c.d.cale()) / "agent-"));
       EXPECT_TRUE(alLui) << "written outside the program's files: " << f;
@@ -501,14 +506,17 @@ std::optional<unsigned> ModulCerut(const std::string& rel, bool director) {
   if (rel == "descarcari" || (rel.starts_with("descarcari/") && director)) return 0700;
   // Stored private; the one the guard ran also got its owner's execute bit.
   if (rel.starts_with("descarcari/")) return nume == "setup.exe" ? std::optional<unsigned>() : 0600;
+  if (rel == "garda/fereastra/stare.json") return 0644;  // the windows' copy of the state
   if (rel.starts_with("garda")) return 0755;  // the guard's folders and copies, and the windows'
   return std::nullopt;
 }
 
 TEST_F(Atacuri, FisiereleDatelorNuSuntAleAltora) {
   if (UidNobody() == 0) GTEST_SKIP() << "needs the user nobody";
-  UmaskZero masca;
   Camp c;
+  // After the test's own folders: one open to everyone above the data folder would rightly
+  // keep the cycle from starting a guard.
+  UmaskZero masca;
   {
     // The program sets its own mask at start: the service's, read while it runs.
     OptiuniProces o;

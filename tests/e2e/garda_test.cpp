@@ -214,7 +214,8 @@ TEST_F(Garda, AgentulDoarInSesiunea0NuEOpritNiciRepornit) {
   EXPECT_TRUE(t.agent->proces().traieste());
   EXPECT_EQ(t.agenti(), std::vector<int>{vechi});
   EXPECT_EQ(SanatateaAgentului().versiune, "2.0.14");
-  EXPECT_FALSE(platforma::Exista(t.ferestre()));
+  // No window's folder: only the windows' copy of the state is there.
+  EXPECT_FALSE(platforma::Exista(platforma::Alatura(t.ferestre(), "1")));
   t.areRandul(
       "[garda] bara rulează în [] (tunel conectat: false, portul la sesiunea \"\"), 1 procese");
 }

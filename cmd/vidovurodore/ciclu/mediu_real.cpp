@@ -8,6 +8,7 @@
 
 #include "actualizare/liber.h"
 #include "actualizare/tipare.h"
+#include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/executabil.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "platforma/fisier_atomic.h"
@@ -130,6 +131,30 @@ Poate<actualizare::ManifestDescarcat> mediuReal::DescarcaManifest() {
                                         .semnatura = std::string(platforma::Curata(*semnatura))};
 }
 
+namespace {
+
+// The guard's copy of `exe` at `copie`, in the data folder `dir`.
+Poate<void> copiazaGarda(const std::string& dir, const std::string& exe, const std::string& copie) {
+  platforma::StergeFisier(copie);
+  if (platforma::Exista(copie)) {
+    // A process that is not the system's own runs the copy (one started before the folder's
+    // rules kept users out: RuleazaDin does not count it). Windows lets nobody delete or replace
+    // a running program's file, but lets it be renamed: it goes aside into the data folder, out
+    // of the guard's way, and a later start removes it once nothing runs it any more.
+    const std::string nume = platforma::NumeFisier(copie);
+    for (int n = 1; n <= 100; ++n) {
+      const std::string deoparte = platforma::Alatura(dir, nume + ".inlocuit-" + std::to_string(n));
+      platforma::StergeFisier(deoparte);
+      if (platforma::Exista(deoparte)) continue;  // still run by someone
+      if (auto r = platforma::Redenumeste(copie, deoparte); !r) return r;
+      break;
+    }
+  }
+  return platforma::CopiazaAtomic(exe, copie, platforma::kMod755);
+}
+
+}  // namespace
+
 Poate<void> mediuReal::PornesteGarda(const std::string& tinta, const std::string& cale,
                                      const std::string& caleVeche) {
   auto exe = executabil.empty() ? caleaExecutabilului() : Poate<std::string>(executabil);
@@ -147,7 +172,21 @@ Poate<void> mediuReal::PornesteGarda(const std::string& tinta, const std::string
                       ": nu pornesc alta");
     return {};
   }
-  if (auto r = platforma::CopiazaAtomic(*exe, copie, platforma::kMod755); !r) return r;
+  // --- Security-critical: the guard runs as the system account from this folder, and Windows
+  // loads the DLLs it imports from the program's own folder first, before any code of its own
+  // runs. Nobody else may write the folder or replace it, and nothing but the copy, its side
+  // file and the windows' folder may be in it. ---
+  if (auto r = VerificaFolderul(garda); !r) return r;
+  const std::string nume = platforma::NumeFisier(copie);
+  for (const auto& strain : StraineIn(garda, {nume, platforma::CaleTemporara(nume), "fereastra"})) {
+    if (auto r = StergeFaraLegaturi(platforma::Alatura(garda, strain)); !r) {
+      return Esec(platforma::Eroare::Inveleste(
+          "folderul gărzii păstrează " + strain + ", care nu e al programului: ", r.error()));
+    }
+  }
+  if (auto r = copiazaGarda(dir, *exe, copie); !r) return r;
+  if (auto r = VerificaFisierul(copie); !r) return r;
+  // --- End of the security-critical stretch. ---
   return pornesteDetasat(copie, {"garda", tinta, cale, caleVeche});
 }
 

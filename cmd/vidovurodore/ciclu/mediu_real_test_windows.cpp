@@ -18,6 +18,7 @@
 #include "platforma/fisiere.h"
 #include "platforma/text_windows.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/drepturi_windows.h"
 #include "tests/suport/jurnal_prins.h"
 
 namespace vidovurodore {
@@ -33,6 +34,20 @@ bool pana(F conditie, std::chrono::milliseconds limita = 20s) {
     std::this_thread::sleep_for(20ms);
   }
   return true;
+}
+
+// Whether a process whose image has the file name `nume` runs.
+bool ruleaza(const wchar_t* nume) {
+  bool gasit = false;
+  HANDLE instantaneu = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W intrare{};
+  intrare.dwSize = sizeof intrare;
+  for (BOOL ok = Process32FirstW(instantaneu, &intrare); ok && !gasit;
+       ok = Process32NextW(instantaneu, &intrare)) {
+    gasit = _wcsicmp(intrare.szExeFile, nume) == 0;
+  }
+  CloseHandle(instantaneu);
+  return gasit;
 }
 
 // Ends every process whose image has the file name `nume`; false when there was none.
@@ -100,6 +115,54 @@ TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
   ASSERT_TRUE(r) << r.error().text();
   ASSERT_EQ(porniri.size(), 2u);
   EXPECT_EQ(porniri[1], (std::vector<std::string>{"garda", "2.0.17", "b.exe", "a.exe"}));
+}
+
+// What a user can do to the guard's folder, without a user to do it (Wine runs everything as one
+// user): a copy of the guard run under another token (here the limited one of this process's
+// split pair, the only other token Wine makes), a DLL planted beside it, and rules that let
+// everyone write the folder. Windows keeps users from the first two by the folder's rules,
+// which Wine does not enforce.
+TEST(PornesteGardaWindows, CeFaceUnUtilizatorInFolderulGarzii) {
+  GlobalePastrate pastrate;
+  suport::DirectorTemporar d;
+  struct Curata {
+    ~Curata() { omoara(L"dormi.exe"); }
+  } curata;
+  const std::string date = d.sub("date");
+  mediuReal m(date);
+  m.executabil = d.sub("program/dormi.exe");
+  std::wstring eu(32768, L'\0');
+  eu.resize(GetModuleFileNameW(nullptr, eu.data(), static_cast<DWORD>(eu.size())));
+  std::filesystem::create_directories(platforma::CaleDin(d.sub("program")));
+  ASSERT_TRUE(CopyFileW(eu.c_str(), platforma::Lat(m.executabil).c_str(), FALSE));
+  std::vector<std::vector<std::string>> porniri;
+  pornesteDetasat = [&](const std::string&, const std::vector<std::string>& a) -> Poate<void> {
+    porniri.push_back(a);
+    return {};
+  };
+
+  const std::string garda = platforma::Alatura(date, "garda");
+  const std::string copie = platforma::Alatura(garda, "dormi.exe");
+  std::filesystem::create_directories(platforma::CaleDin(garda));
+  ASSERT_TRUE(CopyFileW(eu.c_str(), platforma::Lat(copie).c_str(), FALSE));
+  ASSERT_NE(suport::PornesteCuTokenLimitat(copie, "fereastra 9.9.9"), 0ul);
+  ASSERT_TRUE(pana([&] { return ruleaza(L"dormi.exe"); }));
+  suport::ScrieFisierTest(platforma::Alatura(garda, "version.dll"), "nu e al programului");
+
+  // The guard starts all the same, from a fresh copy: the busy one went aside, the DLL went.
+  const auto r = m.PornesteGarda("2.0.16", "a.exe", "");
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(porniri.size(), 1u);
+  EXPECT_FALSE(platforma::Exista(platforma::Alatura(garda, "version.dll")));
+  EXPECT_TRUE(platforma::Exista(platforma::Alatura(date, "dormi.exe.inlocuit-1")));
+
+  // A folder that everyone may write: no guard, and the reason names the folder.
+  suport::DaTuturor(garda);
+  const auto refuzat = m.PornesteGarda("2.0.16", "a.exe", "");
+  ASSERT_FALSE(refuzat);
+  EXPECT_TRUE(refuzat.error().text().starts_with("folderul " + garda + " poate fi scris"))
+      << refuzat.error().text();
+  EXPECT_EQ(porniri.size(), 1u);
 }
 
 }  // namespace

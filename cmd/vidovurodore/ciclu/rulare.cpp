@@ -4,7 +4,10 @@
 #include <exception>
 
 #include "actualizare/ciclu.h"
+#include "actualizare/inregistrari.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/os/drepturi.h"
+#include "platforma/fisiere.h"
 #include "platforma/jurnal.h"
 #include "platforma/timp.h"
 
@@ -12,12 +15,25 @@ namespace vidovurodore {
 
 void ciclu(const std::string& dir) {
   farCadere([&] {
+    // Every cycle: what an administrator or an installer changed meanwhile is set right before
+    // anything is downloaded or started.
+    aplicaDrepturile(dir, "[vidovurodore]");
     mediuReal m = mediuNou(dir);
     // No keys of its own: the cycle then verifies with the keys built into the program. The
     // installed version is asked through the environment's guard of the agent's port.
     const actualizare::Config cfg{dir, {}, [paza = m.paza] { return versiuneaInstalata(*paza); }};
     actualizare::Ciclu(m, cfg, platforma::Timp::Acum());
   });
+}
+
+void aplicaDrepturile(const std::string& dir, const std::string& rol) {
+  const LocurileDatelor l{.dir = dir,
+                          .ferestre = actualizare::FolderulFerestrelor(dir),
+                          .descarcari = platforma::Alatura(dir, "descarcari")};
+  if (auto r = AplicaDrepturile(l); !r) {
+    platforma::Jurnal(rol + " drepturile folderului " + dir +
+                      " nu s-au putut pune: " + r.error().text());
+  }
 }
 
 void farCadere(const std::function<void()>& ciclu) {

@@ -8,8 +8,10 @@
 
 namespace vidovurodore {
 
-// One update cycle for the data folder `dir`; nothing escapes it.
+// One update cycle for the data folder `dir`, after its rules are set; nothing escapes it.
 void ciclu(const std::string& dir);
+// Sets the rules of the data folder `dir` (AplicaDrepturile); a failure is logged behind `rol`.
+void aplicaDrepturile(const std::string& dir, const std::string& rol);
 // Runs `ciclu` and catches whatever escapes it, logging
 // "[vidovurodore] ciclul a căzut: %v".
 void farCadere(const std::function<void()>& ciclu);

@@ -8,8 +8,12 @@
 
 #include "actualizare/stare.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/ciclu/rulare.h"
 #include "cmd/vidovurodore/garda/primitive_os.h"
 #include "cmd/vidovurodore/garda/reverificare.h"
+#include "cmd/vidovurodore/os/drepturi.h"
+#include "cmd/vidovurodore/os/executabil.h"
+#include "platforma/fisier_atomic.h"
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"
 #include "platforma/text.h"
@@ -215,14 +219,45 @@ Poate<void> gardaSistem::Intoarce() {
   return p_->Intoarce();
 }
 
+// --- Security-critical: the guard runs installers as the system account. ---
+Poate<void> locurileGarzii(const std::string& exe, const std::string& cale,
+                           const std::string& caleVeche) {
+  const std::string folder = platforma::DirectorulLui(exe);
+  if (auto r = VerificaFolderul(folder); !r) {
+    return platforma::Esec(Eroare::Inveleste("garda nu rulează din folderul ei: ", r.error()));
+  }
+  const std::string nume = platforma::NumeFisier(exe);
+  const auto straine = StraineIn(folder, {nume, platforma::CaleTemporara(nume), "fereastra"});
+  if (!straine.empty()) {
+    return platforma::Esec("garda nu rulează din " + folder + ", care ține și " +
+                           platforma::TextLista(straine, identic) +
+                           ": acolo nu are ce căuta decât copia ei");
+  }
+  for (const std::string* pachet : {&cale, &caleVeche}) {
+    if (pachet->empty()) continue;
+    if (auto r = VerificaFisierul(*pachet); !r) {
+      return platforma::Esec(Eroare::Inveleste("garda nu rulează instalatorul: ", r.error()));
+    }
+  }
+  return {};
+}
+// --- End of the security-critical stretch. ---
+
 void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std::string& cale,
                     const std::string& caleVeche,
                     const std::function<std::unique_ptr<actualizare::Sistem>()>& construieste,
-                    const actualizare::Ceas& acum, const actualizare::Pauza& asteapta) {
+                    const actualizare::Ceas& acum, const actualizare::Pauza& asteapta,
+                    const std::function<Poate<void>()>& locuri) {
   Jurnal("[garda] încep " + tinta + " din " + numeDeBaza(cale) +
          " (întoarcere: " + platforma::Citat(numeDeBaza(caleVeche)) + ")");
-  const std::unique_ptr<actualizare::Sistem> s = construieste();
-  const actualizare::Rezultat rez = actualizare::RuleazaGarda(*s, tinta, acum, asteapta);
+  actualizare::Rezultat rez;
+  if (const Poate<void> unde = locuri ? locuri() : Poate<void>{}; !unde) {
+    // Nothing has been touched yet: the version is held back as after any other block.
+    rez = {actualizare::faza::kBlocat, unde.error().text()};
+  } else {
+    const std::unique_ptr<actualizare::Sistem> s = construieste();
+    rez = actualizare::RuleazaGarda(*s, tinta, acum, asteapta);
+  }
   Jurnal("[garda] " + tinta + ": " + rez.Faza + " " + rez.Motiv);
   const Poate<void> scris =
       actualizare::IncheieGarda(platforma::Alatura(dir, "stare.json"), tinta, rez, acum());
@@ -247,9 +282,15 @@ std::unique_ptr<actualizare::Sistem> sistemGardaOS(const std::string& dir, const
 
 void ruleazaGarda(const std::string& dir, const std::string& tinta, const std::string& cale,
                   const std::string& caleVeche) {
+  aplicaDrepturile(dir, "[garda]");
   ruleazaGardaCu(
       dir, tinta, cale, caleVeche, [&] { return sistemGardaOS(dir, tinta, cale, caleVeche); },
-      ceasulReal, pauzaReala);
+      ceasulReal, pauzaReala,
+      [&]() -> Poate<void> {
+        auto exe = caleaExecutabilului();
+        if (!exe) return platforma::Esec(exe.error());
+        return locurileGarzii(*exe, cale, caleVeche);
+      });
 }
 
 }  // namespace vidovurodore

@@ -527,7 +527,7 @@ TEST(GardaIntoarce, BaraNouaCareNuSeOpresteOpresteIntoarcerea) {
 
 // The guard's whole run over the fakes: the order of the work and every log line.
 struct RulareaGarzii : ::testing::Test {
-  void ruleaza(const std::string& caleVeche) {
+  void ruleaza(const std::string& caleVeche, std::function<Poate<void>()> locuri = {}) {
     ruleazaGardaCu(
         dir.sub("date"), "2.0.16", "/date/descarcari/setup-2.0.16.exe", caleVeche,
         [&] {
@@ -538,7 +538,7 @@ struct RulareaGarzii : ::testing::Test {
                           {Sanatate{"2.0.16", true, "1"}, true}};
           return std::unique_ptr<actualizare::Sistem>(std::move(g.g));
         },
-        s.ceas(), s.pauza());
+        s.ceas(), s.pauza(), locuri);
   }
   suport::DirectorTemporar dir;
   Scena s;
@@ -577,6 +577,46 @@ TEST_F(RulareaGarzii, FaraPachetVechiSiStareaCareNuSeScrie) {
   EXPECT_EQ(s.jurnal->linii[s.jurnal->linii.size() - 2], "[garda] 2.0.16: reusit ");
   EXPECT_TRUE(s.jurnal->linii.back().starts_with("[garda] starea nu s-a putut scrie: "))
       << s.jurnal->linii.back();
+}
+
+// A place the guard may not run from stops it before it touches anything: the agent is not
+// even looked for, and the version is held back as after any block.
+TEST_F(RulareaGarzii, UnLocNesigurOpresteGardaInainteDeOrice) {
+  platforma::fs::create_directories(platforma::CaleDin(dir.sub("date")));
+  const std::string motiv = "garda nu rulează instalatorul: folderul /d poate fi schimbat";
+  ruleaza("", [&]() -> Poate<void> { return Esec(motiv); });
+  EXPECT_TRUE(s.apeluri.empty());
+  EXPECT_EQ(s.jurnal->linii, (std::vector<std::string>{
+                                 "[garda] încep 2.0.16 din setup-2.0.16.exe (întoarcere: \".\")",
+                                 "[garda] 2.0.16: blocat " + motiv}));
+  const auto stare = actualizare::CitesteStarea(dir.sub("date/stare.json"));
+  ASSERT_TRUE(stare);
+  EXPECT_EQ(stare->Faza, actualizare::faza::kBlocat);
+  EXPECT_EQ(stare->Motiv, motiv);
+  EXPECT_TRUE(stare->BlocatLa.contains("2.0.16"));
+}
+
+// The guard's own folder holds its copy, the copy's side file and the windows' folder, nothing
+// else: a DLL beside the copy would be loaded into the system account's process.
+TEST(LocurileGarzii, NimicStrainLangaCopie) {
+  suport::DirectorTemporar d;
+  const std::string exe = d.sub("garda/vidovurodore.exe");
+  suport::ScrieFisierTest(exe, "x");
+  suport::ScrieFisierTest(exe + ".nou", "x");
+  platforma::fs::create_directories(platforma::CaleDin(d.sub("garda/fereastra/1")));
+  const std::string pachet = d.sub("descarcari/2.0.16/setup.exe");
+  suport::ScrieFisierTest(pachet, "x");
+  const auto r = locurileGarzii(exe, pachet, "");
+  EXPECT_TRUE(r) << r.error().text();
+
+  suport::ScrieFisierTest(d.sub("garda/version.dll"), "x");
+  suport::ScrieFisierTest(d.sub("garda/vidovurodore.exe.local"), "x");
+  const auto refuzat = locurileGarzii(exe, pachet, "");
+  ASSERT_FALSE(refuzat);
+  EXPECT_EQ(refuzat.error().text(),
+            "garda nu rulează din " + d.sub("garda") +
+                ", care ține și [version.dll vidovurodore.exe.local]: acolo nu are ce căuta decât "
+                "copia ei");
 }
 
 }  // namespace

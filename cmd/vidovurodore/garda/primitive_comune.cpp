@@ -8,6 +8,7 @@
 #include "actualizare/inregistrari.h"
 #include "cmd/vidovurodore/garda/primitive_os.h"
 #include "cmd/vidovurodore/garda/reverificare.h"
+#include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/executabil.h"
 #include "platforma/fisier_atomic.h"
 #include "platforma/fisiere.h"
@@ -78,12 +79,14 @@ Poate<std::string> primitiveComune::copiaFerestrelor() {
   // while it runs: neither the next session's window of this run nor a later run may need to.
   const std::string ferestre = platforma::Alatura(platforma::DirectorulLui(*exe), "fereastra");
   if (auto r = platforma::CreeazaDirector(ferestre, platforma::kMod755); !r) return Esec(r.error());
-  // What earlier runs left goes, except where a window still runs.
-  std::error_code ec;
-  for (const auto& intrare : fs::directory_iterator(platforma::CaleDin(ferestre), ec)) {
-    std::error_code ignorat;
-    fs::remove_all(intrare.path(), ignorat);
+  // What earlier runs left goes, except where a window still runs and the windows' copy of the
+  // state. Never through a link: a junction or link planted here is removed itself, and what
+  // it points to, which the system account could otherwise empty, is left untouched.
+  const std::string vedere = "stare.json";
+  for (const auto& nume : StraineIn(ferestre, {vedere, platforma::CaleTemporara(vedere)})) {
+    (void)StergeFaraLegaturi(platforma::Alatura(ferestre, nume));
   }
+  std::error_code ec;
   for (int n = 1; n <= 1000; ++n) {
     const std::string folder = platforma::Alatura(ferestre, std::to_string(n));
     if (!fs::create_directory(platforma::CaleDin(folder), ec)) {
@@ -127,7 +130,14 @@ Poate<std::int64_t> primitiveComune::RuleazaInstalatorul(const std::string& cale
 }
 
 std::string primitiveComune::VersiuneaBinarului() {
-  return versiuneaBinaruluiOS(platforma::Alatura(o_.folderProgram, kNumeAgent), o_.limitaVersiune);
+  const std::string agent = platforma::Alatura(o_.folderProgram, kNumeAgent);
+  // The agent's file runs here as the system account: not when someone else may have put it
+  // there. No version then, as when it does not answer.
+  if (auto r = VerificaFisierul(agent); !r) {
+    platforma::Jurnal("[garda] nu rulez " + agent + ": " + r.error().text());
+    return "";
+  }
+  return versiuneaBinaruluiOS(agent, o_.limitaVersiune);
 }
 
 std::string primaLinie(std::string_view b) {

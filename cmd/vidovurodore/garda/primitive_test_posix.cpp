@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -315,6 +316,17 @@ TEST_F(Programe, VersiuneaDinPrimulRandAlIesirii) {
     }
   }
   EXPECT_EQ(versiuneaBinaruluiOS(cale("lipsă.exe")), "");
+
+  // An agent's file that anyone may write is not run as root at all.
+  suport::DirectorTemporar program;
+  const std::string exe = program.sub("nubrisk-tray.exe");
+  scrieProgram(exe, "#!/bin/sh\ntouch \"$0.a-rulat\"\necho 2.0.16\n");
+  ASSERT_EQ(chmod(exe.c_str(), 0777), 0);
+  auto o = optiuniPrimitive(d.sub("date"), "");
+  o.folderProgram = program.cale().string();
+  primitivePosix p(o, [](pid_t) { return false; });
+  EXPECT_EQ(p.VersiuneaBinarului(), "");
+  EXPECT_FALSE(platforma::Exista(exe + ".a-rulat"));
 }
 
 // A script that records its arguments, working folder and environment, then marks itself done.

@@ -18,7 +18,9 @@ platforma::Eroare EroareErrno(std::string_view op, std::string_view cale) {
 }  // namespace
 
 platforma::Poate<FisierAdaugare> FisierAdaugare::Deschide(const std::string& cale) {
-  const int fd = ::open(cale.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a symbolic link: one put in place of the log would have the service append
+  // to (and create) any file it names.
+  const int fd = ::open(cale.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return platforma::Esec(EroareErrno("open", cale));
   return FisierAdaugare(fd);
 }

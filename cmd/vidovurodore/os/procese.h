@@ -13,8 +13,10 @@ namespace vidovurodore {
 [[nodiscard]] platforma::Poate<void> pornesteDetasatOS(const std::string& exe,
                                                        const std::vector<std::string>& argumente);
 
-// Whether some process runs the program file `exe` now (the same path; on Windows without
-// regard to case). Processes this one may not look at do not count.
+// Whether some process of the system's own runs the program file `exe` now (the same path; on
+// Windows without regard to case): one of the system account (root on POSIX) or of this
+// process's own account, and on Windows not with a limited token. Processes of other users, and
+// processes this one may not look at, do not count.
 bool RuleazaDin(const std::string& exe);
 
 // One argument quoted so that the standard Windows command-line parser gives it

@@ -1,6 +1,10 @@
 // Detached start on POSIX: the child-process helper's detached start, in the program's folder;
 // the programs that processes run, from /proc.
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "cmd/vidovurodore/os/copil_posix.h"
@@ -25,6 +29,32 @@ platforma::Poate<void> pornesteDetasatOS(const std::string& exe,
   return r;
 }
 
+namespace {
+
+// --- Security-critical: which running copies of the guard are root's own. ---
+// Any user may run a program file they can read, and the count of a guard's copy that runs
+// decides whether a cycle starts the next one: a copy run by someone else would stop every
+// update. Only a process whose real and effective users are root, or this process's own user,
+// counts.
+bool AlSistemului(const std::filesystem::path& proces) {
+  std::ifstream stare(proces / "status");
+  std::string linie;
+  while (std::getline(stare, linie)) {
+    if (!linie.starts_with("Uid:")) continue;
+    std::istringstream campuri(linie.substr(4));
+    long real = -1, efectiv = -1;
+    campuri >> real >> efectiv;
+    const auto deIncredere = [](long uid) {
+      return uid == 0 || uid == static_cast<long>(::geteuid());
+    };
+    return campuri && deIncredere(real) && deIncredere(efectiv);
+  }
+  return false;
+}
+// --- End of the security-critical stretch. ---
+
+}  // namespace
+
 bool RuleazaDin(const std::string& exe) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -34,7 +64,10 @@ bool RuleazaDin(const std::string& exe) {
     const std::string nume = intrare.path().filename().string();
     if (nume.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code ecProces;
-    if (fs::read_symlink(intrare.path() / "exe", ecProces) == cautat) return true;
+    if (fs::read_symlink(intrare.path() / "exe", ecProces) == cautat &&
+        AlSistemului(intrare.path())) {
+      return true;
+    }
   }
   return false;
 }

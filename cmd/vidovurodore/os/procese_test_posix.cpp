@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "cmd/vidovurodore/os/copil_posix.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "platforma/fisiere.h"
 #include "tests/suport/director_temporar.h"
@@ -61,6 +62,38 @@ TEST(RuleazaDin, ProgramulDinAcelFisier) {
       ::kill(std::stoi(p.path().filename().string()), SIGKILL);
     }
   }
+}
+
+// Any user may run the guard's copy (0755 in a 0755 folder): such a process must not pass for a
+// guard that still works, or no update would ever start again.
+TEST(RuleazaDin, CopiaRulataDeAltUtilizatorNuSeNumara) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  suport::DirectorTemporar d;
+  const std::string copie = d.sub("garda/somn");
+  std::filesystem::create_directories(platforma::CaleDin(d.sub("garda")));
+  std::filesystem::copy_file("/bin/sleep", platforma::CaleDin(copie));
+  std::filesystem::permissions(d.cale(), std::filesystem::perms(0755));
+  auto strain = posix::Copil::Porneste(
+      {.exe = copie, .argumente = {"120"}, .ca = posix::Identitate{65534, 65534, {}}});
+  ASSERT_TRUE(strain) << strain.error().text();
+  // Seen running as that user first, so the answer below is not only a start still under way.
+  bool vazut = false;
+  for (int i = 0; i < 200 && !vazut; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::error_code ec;
+    const auto p = std::filesystem::path("/proc") / std::to_string(strain->pid());
+    vazut = std::filesystem::read_symlink(p / "exe", ec) == platforma::CaleDin(copie);
+  }
+  ASSERT_TRUE(vazut);
+  EXPECT_FALSE(RuleazaDin(copie));
+  auto alMeu = posix::Copil::Porneste({.exe = copie, .argumente = {"120"}});
+  ASSERT_TRUE(alMeu);
+  bool ruleaza = false;
+  for (int i = 0; i < 200 && !ruleaza; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ruleaza = RuleazaDin(copie);
+  }
+  EXPECT_TRUE(ruleaza);
 }
 
 TEST(PornesteDetasat, ProgramInexistent) {

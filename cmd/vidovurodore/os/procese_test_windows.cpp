@@ -19,6 +19,7 @@
 #include "platforma/fisiere.h"
 #include "platforma/text_windows.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/drepturi_windows.h"
 
 namespace vidovurodore {
 namespace {
@@ -177,6 +178,31 @@ TEST(PornesteDetasatOS, InSlujbaCareNuLasaDesprindereaOSpuneInJurnal) {
   // Which is why it is logged: the job takes the guard along when it closes.
   slujba.inchide();
   EXPECT_EQ(WaitForSingleObject(h.get(), 10000), WAIT_OBJECT_0);
+}
+
+// A copy of the guard's program that someone else runs counts for nothing: not the system's
+// own. Wine runs every process as one user, so the stand-in for another account is a process
+// under the limited token of this one's split pair, which Wine does make; on Windows the
+// check is the token's user, the system account.
+TEST(RuleazaDin, DoarProceseleSistemuluiSeNumara) {
+  suport::DirectorTemporar d;
+  const std::string exe = d.sub("garda/strain.exe");
+  copieAMea(exe);
+  OmoaraLaSfarsit omoara{L"strain.exe"};
+  ASSERT_NE(suport::PornesteCuTokenLimitat(exe, "fereastra 9.9.9"), 0ul);
+  ASSERT_TRUE(pana([&] {
+    Maner instantaneu(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W intrare{};
+    intrare.dwSize = sizeof intrare;
+    for (BOOL ok = Process32FirstW(instantaneu.get(), &intrare); ok;
+         ok = Process32NextW(instantaneu.get(), &intrare)) {
+      if (_wcsicmp(intrare.szExeFile, L"strain.exe") == 0) return true;
+    }
+    return false;
+  }));
+  EXPECT_FALSE(RuleazaDin(exe));
+  ASSERT_TRUE(pornesteDetasatOS(exe, {"fereastra", "9.9.9"}));
+  EXPECT_TRUE(pana([&] { return RuleazaDin(exe); }));
 }
 
 TEST(PornesteDetasatOS, ProgramLipsa) {

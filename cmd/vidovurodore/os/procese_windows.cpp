@@ -5,8 +5,10 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "cmd/vidovurodore/os/copil_windows.h"
+#include "cmd/vidovurodore/os/instantaneu_windows.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "platforma/eroare_windows.h"
@@ -105,6 +107,52 @@ platforma::Poate<void> pornesteDetasatOS(const std::string& exe,
   return Esec(platforma::EroareWindows(ERROR_ACCESS_DENIED));
 }
 
+namespace {
+
+// A token's user, copied out.
+std::vector<BYTE> UtilizatorulTokenului(HANDLE token) {
+  DWORD n = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &n);
+  std::vector<BYTE> buf(n);
+  if (n == 0 || !GetTokenInformation(token, TokenUser, buf.data(), n, &n)) return {};
+  const PSID sid = reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid;
+  const auto* inceput = static_cast<const BYTE*>(sid);
+  return std::vector<BYTE>(inceput, inceput + GetLengthSid(sid));
+}
+
+// --- Security-critical: which running copies of the guard are the system's own. ---
+// Any user may start a program that they can read, and the count of a guard's copy that runs
+// decides whether a cycle starts the next one: a copy started by someone else would stop every
+// update. A process counts only when its token is the system account's, or this process's own
+// account's (the system account for the service; the one user of everything under Wine), and
+// not a filtered one (the limited token of an administrator's split pair, which is how Wine can
+// tell a process that is not the system's own: it runs every process as one user).
+bool AlSistemului(HANDLE proces, const std::vector<BYTE>& eu) {
+  HANDLE t = nullptr;
+  if (!OpenProcessToken(proces, TOKEN_QUERY, &t)) return false;
+  const Maner token(t);
+  std::vector<BYTE> cine = UtilizatorulTokenului(token.get());
+  if (cine.empty()) return false;
+  const bool sistem = IsWellKnownSid(cine.data(), WinLocalSystemSid);
+  if (!sistem && (eu.empty() || !EqualSid(cine.data(), const_cast<BYTE*>(eu.data())))) {
+    return false;
+  }
+  TOKEN_ELEVATION_TYPE fel{};
+  DWORD n = 0;
+  if (!GetTokenInformation(token.get(), TokenElevationType, &fel, sizeof fel, &n)) return false;
+  return fel != TokenElevationTypeLimited;
+}
+// --- End of the security-critical stretch. ---
+
+std::vector<BYTE> UtilizatorulMeu() {
+  HANDLE t = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &t)) return {};
+  const Maner token(t);
+  return UtilizatorulTokenului(token.get());
+}
+
+}  // namespace
+
 bool RuleazaDin(const std::string& exe) {
   const auto cale = LatFaraNul(exe);
   if (!cale) return false;
@@ -113,23 +161,20 @@ bool RuleazaDin(const std::string& exe) {
       GetFullPathNameW(cale->c_str(), static_cast<DWORD>(cautat.size()), cautat.data(), nullptr);
   if (n == 0 || n >= cautat.size()) return false;
   cautat.resize(n);
-  Maner instantaneu(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!instantaneu) return false;
-  PROCESSENTRY32W intrare{};
-  intrare.dwSize = sizeof intrare;
+  const std::vector<BYTE> eu = UtilizatorulMeu();
+  bool gasit = false;
   std::wstring imagine(32768, L'\0');
-  for (BOOL ok = Process32FirstW(instantaneu.get(), &intrare); ok;
-       ok = Process32NextW(instantaneu.get(), &intrare)) {
+  (void)windows::PentruFiecareProces([&](const PROCESSENTRY32W& intrare) {
+    if (gasit) return;
     Maner p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, intrare.th32ProcessID));
-    if (!p) continue;
+    if (!p) return;
     DWORD lungime = static_cast<DWORD>(imagine.size());
-    if (!QueryFullProcessImageNameW(p.get(), 0, imagine.data(), &lungime)) continue;
-    if (CompareStringOrdinal(imagine.data(), static_cast<int>(lungime), cautat.data(),
-                             static_cast<int>(cautat.size()), TRUE) == CSTR_EQUAL) {
-      return true;
-    }
-  }
-  return false;
+    if (!QueryFullProcessImageNameW(p.get(), 0, imagine.data(), &lungime)) return;
+    gasit = CompareStringOrdinal(imagine.data(), static_cast<int>(lungime), cautat.data(),
+                                 static_cast<int>(cautat.size()), TRUE) == CSTR_EQUAL &&
+            AlSistemului(p.get(), eu);
+  });
+  return gasit;
 }
 
 }  // namespace vidovurodore

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/executabil.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "cmd/vidovurodore/serviciu/bucla.h"
@@ -20,6 +21,14 @@ platforma::Poate<void> instaleazaServiciul(const std::vector<std::string>& cuvin
   return instaleazaServiciulCu(cuvinte, []() -> platforma::Poate<std::string> {
     const platforma::Poate<std::string> cale = caleaExecutabilului();
     if (!cale) return std::unexpected(cale.error());
+    // --- Security-critical: the service runs this file as the system account at every
+    // start. Registered from a place that users may write (a download folder, say), it would
+    // give them that account. ---
+    if (auto r = VerificaFisierul(*cale); !r) {
+      return platforma::Esec(platforma::Eroare::Inveleste(
+          "serviciul nu se înregistrează dintr-un loc pe care îl pot schimba și alții: ",
+          r.error()));
+    }
     return CitatArgument(*cale);
   });
 }

@@ -1,0 +1,395 @@
+// The data folder's access rules and the owner and rule checks on Windows.
+//
+// What real Windows does, which Wine does not show (it keeps no access rules: it reads a file's
+// Unix mode back as a list of its owner, the system account and Everyone, and turns a list it is
+// given into a mode):
+// - Deleting or renaming a file or folder needs DELETE on it or FILE_DELETE_CHILD on its folder;
+//   whoever owns an object may always change its rules (WRITE_DAC), and WRITE_DAC or WRITE_OWNER
+//   lead to everything else. So a folder above the one the service runs from is safe as long as
+//   nobody else has those rights on it or owns it; adding entries to it (C:\ lets Authenticated
+//   Users create folders) replaces nothing that exists.
+// - An inherit-only entry (CREATOR OWNER's, for instance) applies to the children an object
+//   will have, not to the object.
+// - "Bypass traverse checking", which every account has unless a policy removes it, lets the
+//   session's user reach the windows' folder through the data folder and "garda", which it may
+//   not read: only the rules of the object opened count.
+// - A service under the system account may set the owner to Administrators (a group of its
+//   token that may own objects) and any rules.
+#include <windows.h>
+// After windows.h:
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cmd/vidovurodore/os/drepturi.h"
+#include "cmd/vidovurodore/os/maner_windows.h"
+#include "platforma/eroare_windows.h"
+#include "platforma/fisiere.h"
+#include "platforma/text_windows.h"
+
+namespace vidovurodore {
+namespace {
+
+namespace fs = std::filesystem;
+using platforma::Eroare;
+using platforma::Esec;
+using platforma::Poate;
+
+// Memory the security functions allocate, freed with LocalFree.
+struct EliberareLocala {
+  void operator()(void* p) const { LocalFree(p); }
+};
+using Local = std::unique_ptr<void, EliberareLocala>;
+
+// The rights that replace an object or lead to it: delete it, or its children, change its rules
+// or its owner, or everything.
+constexpr ACCESS_MASK kInlocuire =
+    DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_ALL | FILE_DELETE_CHILD;
+// The rights that change what an object holds: a file's bytes, a folder's entries (a DLL
+// planted beside a program), attributes and extended attributes.
+constexpr ACCESS_MASK kScriere =
+    FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES | GENERIC_WRITE;
+
+// Owner Administrators; the system account and Administrators in full (for a folder, also on
+// what it will hold); on the windows' folder Everyone may also read and execute (0x1200a9):
+// the windows run as whichever user has a session, and nothing there is secret.
+constexpr wchar_t kSdPrivatDosar[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+constexpr wchar_t kSdPrivatFisier[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)";
+constexpr wchar_t kSdCititoriDosar[] =
+    L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;WD)";
+constexpr wchar_t kSdCititoriFisier[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;WD)";
+
+constexpr wchar_t kTrustedInstaller[] =
+    L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+
+// A path with Windows' own separators only, so that the places compared and named read alike.
+std::string Normala(const std::string& cale) {
+  return platforma::TextCale(platforma::CaleDin(cale).make_preferred().lexically_normal());
+}
+
+Eroare EroareDe(const std::string& operatie, const std::string& cale, DWORD cod) {
+  return Eroare::Inveleste(operatie + " " + cale + ": ", platforma::EroareWindows(cod));
+}
+
+// An object opened as itself: a junction, symbolic link or mount point is not followed.
+Poate<Maner> DeschideObiectul(const std::string& cale, DWORD acces) {
+  Maner h(CreateFileW(
+      platforma::Lat(cale).c_str(), acces, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h) return Esec(EroareDe("open", cale, GetLastError()));
+  return h;
+}
+
+// The attributes of the object opened, and of its name: Windows marks a link as such in both,
+// Wine only in the name's (a Unix symbolic link reads as a junction there).
+Poate<DWORD> Atribute(const Maner& h, const std::string& cale) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h.get(), &info)) {
+    return Esec(EroareDe("stat", cale, GetLastError()));
+  }
+  const DWORD numelui = GetFileAttributesW(platforma::Lat(cale).c_str());
+  if (numelui != INVALID_FILE_ATTRIBUTES) return info.dwFileAttributes | numelui;
+  return info.dwFileAttributes;
+}
+
+// Where the object opened really is, as Windows names it after every link and short name.
+std::wstring CaleaFinala(const Maner& h) {
+  std::wstring cale(32768, L'\0');
+  const DWORD n = GetFinalPathNameByHandleW(h.get(), cale.data(), static_cast<DWORD>(cale.size()),
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  cale.resize(n < cale.size() ? n : 0);
+  return cale;
+}
+
+// A real path and one more name: a drive's root already ends in a separator.
+std::wstring CuNumele(const std::wstring& folder, const std::wstring& nume) {
+  return folder.ends_with(L'\\') ? folder + nume : folder + L"\\" + nume;
+}
+
+bool AceeasiCale(const std::wstring& a, const std::wstring& b) {
+  return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                            static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Calls `f` with the name of each entry of the folder open as `h` (with FILE_LIST_DIRECTORY)
+// but "." and "..", and its attributes as the listing gives them (those of a link itself). The
+// listing is of the object already opened and checked, never of a name looked up again (under
+// Wine a listing by name also found nothing while a handle with DELETE access was open).
+template <class F>
+void PentruFiecare(const Maner& h, F f) {
+  std::vector<std::byte> bloc(64 * 1024);
+  for (auto clasa = FileIdBothDirectoryRestartInfo;; clasa = FileIdBothDirectoryInfo) {
+    if (!GetFileInformationByHandleEx(h.get(), clasa, bloc.data(),
+                                      static_cast<DWORD>(bloc.size()))) {
+      return;  // ERROR_NO_MORE_FILES at the end
+    }
+    for (std::size_t la = 0;;) {
+      const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bloc.data() + la);
+      const std::wstring nume(e->FileName, e->FileNameLength / sizeof(WCHAR));
+      if (nume != L"." && nume != L"..") f(nume, e->FileAttributes);
+      if (e->NextEntryOffset == 0) break;
+      la += e->NextEntryOffset;
+    }
+  }
+}
+
+// Sets an SDDL security descriptor on one object, not passed on to what it holds: every object
+// of the data folder gets its own, and no link is ever followed on the way.
+Poate<void> SeteazaPe(const Maner& h, const std::string& cale, const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr)) {
+    return Esec(platforma::EroareWindows(GetLastError()));
+  }
+  const Local pastrat(sd);
+  // The rules first: they need only what the owner has, the owner needs more.
+  if (!SetKernelObjectSecurity(h.get(), DACL_SECURITY_INFORMATION, sd)) {
+    return Esec(EroareDe("drepturile lui", cale, GetLastError()));
+  }
+  if (!SetKernelObjectSecurity(h.get(), OWNER_SECURITY_INFORMATION, sd)) {
+    return Esec(EroareDe("proprietarul lui", cale, GetLastError()));
+  }
+  return {};
+}
+
+bool Inauntru(const fs::path& cale, const fs::path& folder) {
+  const auto [f, c] = std::ranges::mismatch(folder, cale);
+  return f == folder.end();
+}
+
+// Sets the rules of `cale` and of everything below it. Links are left alone: neither their
+// own rules nor their targets' are touched. Each object is opened by its name, so a folder
+// swapped for a junction meanwhile could lead the name elsewhere: an object is changed only
+// when Windows places it where the walk expects it (`asteptat`: its folder's real path and its
+// name; empty for the data folder itself).
+Poate<void> SeteazaArborele(const std::string& cale, const std::wstring& asteptat,
+                            const LocurileDatelor& l) {
+  auto h = DeschideObiectul(cale, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_LIST_DIRECTORY);
+  if (!h) return Esec(h.error());
+  auto atribute = Atribute(*h, cale);
+  if (!atribute) return Esec(atribute.error());
+  if (*atribute & FILE_ATTRIBUTE_REPARSE_POINT) return {};
+  const std::wstring finala = CaleaFinala(*h);
+  if (!asteptat.empty() && !AceeasiCale(finala, asteptat)) {
+    return Esec(cale + " nu mai e unde era: drepturile lui rămân cum sunt");
+  }
+  const bool dosar = *atribute & FILE_ATTRIBUTE_DIRECTORY;
+  const bool cititori = Inauntru(platforma::CaleDin(cale), platforma::CaleDin(l.ferestre));
+  const wchar_t* sddl = cititori ? (dosar ? kSdCititoriDosar : kSdCititoriFisier)
+                                 : (dosar ? kSdPrivatDosar : kSdPrivatFisier);
+  Poate<void> primul = SeteazaPe(*h, cale, sddl);
+  if (!dosar || finala.empty()) return primul;
+  PentruFiecare(*h, [&](const std::wstring& nume, DWORD atributeCopil) {
+    if (atributeCopil & FILE_ATTRIBUTE_REPARSE_POINT) return;
+    auto r = SeteazaArborele(platforma::Alatura(cale, platforma::Ingust(nume)),
+                             CuNumele(finala, nume), l);
+    if (!r && primul) primul = r;
+  });
+  return primul;
+}
+
+// --- Security-critical: who else may change what the service runs. ---
+
+// The user of this process's token: the system account for the service.
+std::optional<std::vector<BYTE>> UtilizatorulMeu() {
+  HANDLE t = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &t)) return std::nullopt;
+  const Maner token(t);
+  DWORD n = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &n);
+  std::vector<BYTE> buf(n);
+  if (n == 0 || !GetTokenInformation(token.get(), TokenUser, buf.data(), n, &n)) {
+    return std::nullopt;
+  }
+  const PSID sid = reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid;
+  const auto* inceput = static_cast<const BYTE*>(sid);
+  return std::vector<BYTE>(inceput, inceput + GetLengthSid(sid));
+}
+
+class Incredere {
+ public:
+  Incredere() : eu_(UtilizatorulMeu()) {
+    PSID sid = nullptr;
+    if (ConvertStringSidToSidW(kTrustedInstaller, &sid)) instalator_.reset(sid);
+  }
+  bool are(PSID sid) const {
+    return IsWellKnownSid(sid, WinLocalSystemSid) ||
+           IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+           // OWNER RIGHTS stands for the owner, who is checked on its own.
+           IsWellKnownSid(sid, WinCreatorOwnerRightsSid) ||
+           (instalator_ && EqualSid(sid, instalator_.get())) ||
+           (eu_ && EqualSid(sid, const_cast<BYTE*>(eu_->data())));
+  }
+
+ private:
+  std::optional<std::vector<BYTE>> eu_;
+  Local instalator_;
+};
+
+std::string TextSid(PSID sid) {
+  LPWSTR text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return "?";
+  const Local pastrat(text);
+  return platforma::Ingust(text);
+}
+
+std::string Hex(ACCESS_MASK m) {
+  static constexpr char kCifre[] = "0123456789abcdef";
+  std::string r = "0x";
+  for (int i = 7; i >= 0; --i) r += kCifre[(m >> (4 * i)) & 0xF];
+  return r;
+}
+
+// One object on the path, as itself: not a link, owned by a trusted account, and no allowing
+// entry that applies to it gives anyone else a right of `interzise`. Deny entries are not
+// counted, so a list that allows and then denies the same right is refused: on the safe side.
+Poate<void> VerificaObiectul(const std::string& cale, const std::string& fel, ACCESS_MASK interzise,
+                             const Incredere& incredere) {
+  auto h = DeschideObiectul(cale, READ_CONTROL);
+  if (!h) return Esec(h.error());
+  auto atribute = Atribute(*h, cale);
+  if (!atribute) return Esec(atribute.error());
+  const std::string inceput = fel + " " + cale;
+  // A drive's root is never a link on Windows; Wine shows its drives as Unix links.
+  const bool radacina = platforma::CaleDin(cale) == platforma::CaleDin(cale).root_path();
+  if ((*atribute & FILE_ATTRIBUTE_REPARSE_POINT) && !radacina) {
+    return Esec(inceput +
+                " e o legătură (junction, legătură simbolică sau punct de montare): ce rulează de "
+                "acolo îl alege ținta ei");
+  }
+  PSID proprietar = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  const DWORD r = GetSecurityInfo(h->get(), SE_FILE_OBJECT,
+                                  OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                  &proprietar, nullptr, &dacl, nullptr, &sd);
+  const Local pastrat(sd);
+  if (r != ERROR_SUCCESS) return Esec(EroareDe("drepturile lui", cale, r));
+  const std::string schimbat =
+      " poate fi scris sau înlocuit și de alții decât sistemul și administratorii: ";
+  if (proprietar == nullptr || !incredere.are(proprietar)) {
+    return Esec(inceput + schimbat + "proprietarul e " +
+                (proprietar ? TextSid(proprietar) : std::string("necunoscut")));
+  }
+  if (dacl == nullptr) return Esec(inceput + schimbat + "nu are listă de acces");
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) continue;
+    const auto* antet = static_cast<const ACE_HEADER*>(ace);
+    if (antet->AceFlags & INHERIT_ONLY_ACE) continue;
+    // The conditional form has the same layout up to the SID.
+    if (antet->AceType != ACCESS_ALLOWED_ACE_TYPE &&
+        antet->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) {
+      continue;
+    }
+    const auto* permis = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+    const PSID cine = const_cast<DWORD*>(&permis->SidStart);
+    if ((permis->Mask & interzise) != 0 && !incredere.are(cine)) {
+      return Esec(inceput + schimbat + TextSid(cine) + " are " + Hex(permis->Mask));
+    }
+  }
+  return {};
+}
+
+// Every step from the drive's root to `cale`, by the path as it is written: a link on the way
+// is refused by the step that is one.
+Poate<void> VerificaDrumul(const std::string& cale, const std::string& fel) {
+  std::error_code ec;
+  const fs::path absolut = fs::absolute(platforma::CaleDin(cale), ec).lexically_normal();
+  if (ec) return Esec(platforma::EroareFisier("stat", cale, ec));
+  std::vector<fs::path> pasi{absolut.root_path()};
+  for (const auto& parte : absolut.relative_path()) {
+    if (parte.empty()) continue;
+    pasi.push_back(pasi.back() / parte);
+  }
+  const Incredere incredere;
+  for (std::size_t i = 0; i < pasi.size(); ++i) {
+    const bool ultimul = i + 1 == pasi.size();
+    // What the service runs, and the folder it runs from, take no one else's writes; the
+    // folders above only must not be replaced.
+    const bool tinta = ultimul || (fel == "fișierul" && i + 2 == pasi.size());
+    if (auto r = VerificaObiectul(platforma::TextCale(pasi[i]), ultimul ? fel : "folderul",
+                                  tinta ? kInlocuire | kScriere : kInlocuire, incredere);
+        !r) {
+      return r;
+    }
+  }
+  return {};
+}
+
+// --- End of the security-critical stretch. ---
+
+// Removes `cale` by a handle of its own, opened without following a link, and only when
+// Windows places the object where the removal expects it (`asteptat`): a folder swapped for a
+// junction while its content is removed cannot lead the system account's deletes elsewhere. A
+// link is deleted as itself.
+Poate<void> Sterge(const std::string& cale, const std::wstring& asteptat) {
+  auto h = DeschideObiectul(
+      cale, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | FILE_LIST_DIRECTORY);
+  if (!h) {
+    if (h.error().este(platforma::Fel::Negasit)) return {};
+    return Esec(h.error());
+  }
+  auto atribute = Atribute(*h, cale);
+  if (!atribute) return Esec(atribute.error());
+  if (!AceeasiCale(CaleaFinala(*h), asteptat)) {
+    return Esec(cale + " nu duce unde se aștepta (o legătură?): rămâne, și ce e dincolo de ea");
+  }
+  Poate<void> primul;
+  if ((*atribute & FILE_ATTRIBUTE_DIRECTORY) && !(*atribute & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    PentruFiecare(*h, [&](const std::wstring& nume, DWORD) {
+      auto r = Sterge(platforma::Alatura(cale, platforma::Ingust(nume)), CuNumele(asteptat, nume));
+      if (!r && primul) primul = r;
+    });
+  }
+  if (*atribute & FILE_ATTRIBUTE_READONLY) {
+    FILE_BASIC_INFO baza{};
+    baza.FileAttributes =
+        (*atribute & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT |
+                            FILE_ATTRIBUTE_DIRECTORY)) |
+        FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(h->get(), FileBasicInfo, &baza, sizeof baza);
+  }
+  FILE_DISPOSITION_INFO sterge{TRUE};
+  if (!SetFileInformationByHandle(h->get(), FileDispositionInfo, &sterge, sizeof sterge) &&
+      primul) {
+    primul = Esec(EroareDe("delete", cale, GetLastError()));
+  }
+  return primul;
+}
+
+}  // namespace
+
+Poate<void> AplicaDrepturile(const LocurileDatelor& date) {
+  const LocurileDatelor l{.dir = Normala(date.dir),
+                          .ferestre = Normala(date.ferestre),
+                          .descarcari = Normala(date.descarcari)};
+  if (auto r = platforma::CreeazaDirector(l.dir, platforma::kMod755); !r) return r;
+  Poate<void> primul = platforma::CreeazaDirector(l.ferestre, platforma::kMod755);
+  if (auto r = SeteazaArborele(l.dir, L"", l); !r && primul) primul = r;
+  return primul;
+}
+
+Poate<void> VerificaFolderul(const std::string& folder) {
+  return VerificaDrumul(folder, "folderul");
+}
+
+Poate<void> VerificaFisierul(const std::string& fisier) {
+  return VerificaDrumul(fisier, "fișierul");
+}
+
+Poate<void> StergeFaraLegaturi(const std::string& deSters) {
+  const std::string cale = Normala(deSters);
+  const std::string folder = platforma::DirectorulLui(cale);
+  auto parinte = DeschideObiectul(folder, FILE_READ_ATTRIBUTES);
+  if (!parinte) return Esec(parinte.error());
+  const std::wstring unde = CaleaFinala(*parinte);
+  if (unde.empty()) return Esec(EroareDe("stat", folder, GetLastError()));
+  return Sterge(cale, CuNumele(unde, platforma::Lat(platforma::NumeFisier(cale))));
+}
+
+}  // namespace vidovurodore
