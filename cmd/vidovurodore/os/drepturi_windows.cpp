@@ -138,6 +138,33 @@ void PentruFiecare(const Maner& h, F f) {
   }
 }
 
+// The owner and the rules of a security descriptor as SDDL, in Windows' own spelling; empty when
+// they cannot be read.
+std::wstring Sddl(PSECURITY_DESCRIPTOR sd) {
+  LPWSTR text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          sd, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
+          nullptr)) {
+    return L"";
+  }
+  const Local pastrat(text);
+  return text;
+}
+
+// The same of the object open as `h`, which has READ_CONTROL; a mark that matches no text when
+// they cannot be read.
+std::wstring Sddl(const Maner& h) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetSecurityInfo(h.get(), SE_FILE_OBJECT,
+                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                      nullptr, nullptr, &sd) != ERROR_SUCCESS) {
+    return L"?";
+  }
+  const Local pastrat(sd);
+  const std::wstring text = Sddl(sd);
+  return text.empty() ? L"?" : text;
+}
+
 // Sets an SDDL security descriptor on one object, not passed on to what it holds: every object
 // of the data folder gets its own, and no link is ever followed on the way.
 Poate<void> SeteazaPe(const Maner& h, const std::string& cale, const wchar_t* sddl) {
@@ -146,6 +173,10 @@ Poate<void> SeteazaPe(const Maner& h, const std::string& cale, const wchar_t* sd
     return Esec(platforma::EroareWindows(GetLastError()));
   }
   const Local pastrat(sd);
+  // Every cycle walks the data folder: rules that already hold are not written again, which would
+  // rewrite each object's metadata every minute for nothing (and wake whatever watches it). Wine
+  // reads rules back in another form than it was given, so there they are written every time.
+  if (Sddl(h) == Sddl(sd)) return {};
   // The rules first: they need only what the owner has, the owner needs more.
   if (!SetKernelObjectSecurity(h.get(), DACL_SECURITY_INFORMATION, sd)) {
     return Esec(EroareDe("drepturile lui", cale, GetLastError()));
