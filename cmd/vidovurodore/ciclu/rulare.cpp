@@ -10,12 +10,13 @@
 
 namespace vidovurodore {
 
-void ciclu(const std::string& dir) {
+void ciclu(const std::string& dir, actualizare::MemorieVerificari* memorie) {
   farCadere([&] {
     mediuReal m = mediuNou(dir);
     // No keys of its own: the cycle then verifies with the keys built into the program. The
     // installed version is asked through the environment's guard of the agent's port.
-    const actualizare::Config cfg{dir, {}, [paza = m.paza] { return versiuneaInstalata(*paza); }};
+    const actualizare::Config cfg{
+        dir, {}, [paza = m.paza] { return versiuneaInstalata(*paza); }, memorie};
     actualizare::Ciclu(m, cfg, platforma::Timp::Acum());
   });
 }
