@@ -91,9 +91,9 @@ Poate<Descarcare> descarca(Mediu& m, const Pachet& p, const std::string& dest, b
   // --- End of the security-critical stretch. ---
 
   // What could not be written to the disk is not kept: a full disk needs its room back more
-  // than the bytes need keeping.
+  // than the bytes need keeping. Nor is a record of bytes that never came.
   const auto esec = [&](const Eroare& e) {
-    if (e.este(platforma::Fel::Scriere)) StergePartialul(dest);
+    if (e.este(platforma::Fel::Scriere) || !platforma::Exista(partial)) StergePartialul(dest);
     return platforma::Esec(e);
   };
   bool dinBucati = de > 0;
