@@ -211,7 +211,8 @@ TEST_F(ActualizareWindows, PachetulSosesteInFeliiPesteMaiMulteCicluri) {
   EXPECT_EQ(suport::CitesteFisierTest(platforma::Alatura(s.dirDate, "descarcari/2.0.15/setup.exe")),
             suport::CitesteFisierTest(s.pachet15));
   std::vector<std::string> cerute;
-  for (const auto& c : s.srv->cereri()) {
+  for (auto c : s.srv->cereri()) {
+    if (c.ends_with('\r')) c.pop_back();  // the server's lines end as Windows ends them
     if (c.starts_with("GET /descarca/rudad-evorizo/2.0.15/")) cerute.push_back(c);
   }
   const std::string cale = "GET /descarca/rudad-evorizo/2.0.15/windows";

@@ -76,7 +76,11 @@ TEST_F(HttpsWindows, CertificatDeIncredereDescarcaSiInstaleaza) {
 
   Stare st = ciclu(s, server.baza());
   EXPECT_EQ(st.Faza, faza::kInstaleaza) << st.Motiv;
-  EXPECT_TRUE(s.asteaptaFaza(faza::kReusit, 150s)) << s.stare().Motiv << "\n" << s.jurnal();
+  // The guard writes the state once, as it ends. Wine refuses a rename over a file that a reader
+  // holds open, so the state is read only after the guard has gone.
+  EXPECT_TRUE(AsteaptaPanaCand([&] { return s.garzi().empty(); }, 150s)) << s.jurnal();
+  st = s.stare();
+  EXPECT_EQ(st.Faza, faza::kReusit) << st.Motiv << "\n" << s.jurnal();
   EXPECT_EQ(s.instalari(), "2.0.15 /S /ACTUALIZARE\n");
   const std::string port = std::to_string(o.port);
   EXPECT_EQ(server.cereri(),
@@ -84,7 +88,6 @@ TEST_F(HttpsWindows, CertificatDeIncredereDescarcaSiInstaleaza) {
                                       port + " GET /descarca/rudad-evorizo/manifest.json.sig 200",
                                       port + " GET /descarca/rudad-evorizo/2.0.15/windows 200",
                                       port + " GET /descarca/rudad-evorizo/2.0.14/windows 200"}));
-  EXPECT_TRUE(AsteaptaPanaCand([&] { return s.garzi().empty(); }, 10s));
 }
 
 TEST_F(HttpsWindows, CertificateRefuzateSiRedirectareaSpreHttp) {

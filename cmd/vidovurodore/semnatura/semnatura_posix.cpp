@@ -111,7 +111,31 @@ class FisierPachet {
 
   // Exactly the `n` bytes at `poz`, which the caller knows to lie inside the file.
   [[nodiscard]] Poate<std::string> citeste(std::uint64_t poz, std::size_t n) const {
-    std::string b(n, '\0');
+    std::string b;
+    if (auto r = citesteIn(poz, n, b); !r) return Esec(r.error());
+    return b;
+  }
+
+  // Hands the bytes [de, pana) to `ia`, a block at a time, all through one buffer.
+  [[nodiscard]] Poate<void> parcurge(std::uint64_t de, std::uint64_t pana,
+                                     const std::function<Poate<void>(std::string_view)>& ia) const {
+    std::string bloc;
+    for (std::uint64_t poz = de; poz < pana;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBloc, pana - poz));
+      if (auto r = citesteIn(poz, n, bloc); !r) return r;
+      if (auto r = ia(bloc); !r) return r;
+      poz += n;
+    }
+    return {};
+  }
+
+ private:
+  FisierPachet(Fd fd, std::string cale, std::uint64_t marime)
+      : fd_(std::move(fd)), cale_(std::move(cale)), marime_(marime) {}
+
+  // The `n` bytes at `poz` into `b`, whose room is kept for the next read.
+  [[nodiscard]] Poate<void> citesteIn(std::uint64_t poz, std::size_t n, std::string& b) const {
+    b.resize(n);
     std::size_t luat = 0;
     while (luat < n) {
       const ssize_t r =
@@ -121,25 +145,9 @@ class FisierPachet {
       if (r == 0) return Esec("read " + cale_ + ": fișierul s-a scurtat în timpul citirii");
       luat += static_cast<std::size_t>(r);
     }
-    return b;
-  }
-
-  // Hands the bytes [de, pana) to `ia`, a block at a time.
-  [[nodiscard]] Poate<void> parcurge(std::uint64_t de, std::uint64_t pana,
-                                     const std::function<Poate<void>(std::string_view)>& ia) const {
-    for (std::uint64_t poz = de; poz < pana;) {
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBloc, pana - poz));
-      auto b = citeste(poz, n);
-      if (!b) return Esec(b.error());
-      if (auto r = ia(*b); !r) return r;
-      poz += n;
-    }
     return {};
   }
 
- private:
-  FisierPachet(Fd fd, std::string cale, std::uint64_t marime)
-      : fd_(std::move(fd)), cale_(std::move(cale)), marime_(marime) {}
   static Eroare eroare(const char* operatie, const std::string& cale) {
     return platforma::EroareFisier(operatie, cale, std::error_code(errno, std::generic_category()));
   }
