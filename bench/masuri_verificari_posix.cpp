@@ -3,12 +3,9 @@
 // real environment and the service's memory of checked packages), the publisher checks of each
 // waiting cycle in the Windows build under Wine, and the peak memory of the Linux publisher check
 // of a large package.
-#include <openssl/x509.h>
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,18 +22,7 @@
 
 namespace bench {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-std::string Citeste(const std::string& cale) {
-  std::ifstream f(cale, std::ios::binary);
-  std::ostringstream o;
-  o << f.rdbuf();
-  return o.str();
-}
-
-}  // namespace
 
 void Verificari(const Optiuni& o) {
   suport::DirectorTemporar lucru;
@@ -49,16 +35,13 @@ void Verificari(const Optiuni& o) {
   fs::create_directories(dir);
   fs::create_directories(pachete);
 
-  // Real signed installers, trusted through the system's store plus the test authority, so each
-  // full check costs what it costs in service; the publisher checks are counted.
+  // Real signed installers, so each full check costs what it costs in service, trusted through
+  // the test authority alone: the service finds a chain's authorities by name in the system's
+  // hashed folder, reading no more than those; the publisher checks are counted.
   const std::int64_t marime = o.mic ? std::int64_t{1} << 20 : std::int64_t{150} << 20;
   suport::AutoritateTest ca(lucru.sub("ca"), "Autoritate de test bench");
   const suport::Semnatar editor = ca.Emite({e2e::kEditor, e2e::kEditor});
-  const std::string autoritati = lucru.sub("autoritati.pem");
-  {
-    std::ofstream f(autoritati, std::ios::binary);
-    f << Citeste(X509_get_default_cert_file()) << "\n" << Citeste(ca.certificat());
-  }
+  const std::string autoritati = ca.certificat();
   int verificariEditor = 0;
   vidovurodore::semnaturaOS = [&](const std::string& cale) {
     ++verificariEditor;

@@ -460,9 +460,14 @@ struct ContinutIndirect {
   return {};
 }
 
-// The trust half: the signature belongs to these very bytes and its signer is trusted. Returns
+// A store read only when it is needed.
+using DepozitLaNevoie = std::function<Poate<Depozit>()>;
+
+// The trust half: the signature belongs to these very bytes and its signer is trusted, by
+// `depozit` or, when that finds no chain and `complet` is given, by the store it makes. Returns
 // the signature for the reading of the signer.
-[[nodiscard]] Poate<Pkcs7> verificaIncrederea(const FisierPachet& f, X509_STORE* depozit) {
+[[nodiscard]] Poate<Pkcs7> verificaIncrederea(const FisierPachet& f, X509_STORE* depozit,
+                                              const DepozitLaNevoie& complet) {
   auto fisier = DesparteFisierul(f);
   if (!fisier) return Esec(fisier.error());
 
@@ -488,7 +493,13 @@ struct ContinutIndirect {
   if (!date || PKCS7_verify(p7.get(), nullptr, depozit, date.get(), nullptr, PKCS7_NOVERIFY) != 1) {
     return Esec("semnătura nu se verifică: " + ErorileOpenSsl());
   }
-  if (auto r = VerificaLantul(p7.get(), depozit); !r) return Esec(r.error());
+  auto lant = VerificaLantul(p7.get(), depozit);
+  if (!lant && complet) {
+    auto tot = complet();
+    if (!tot) return Esec(tot.error());
+    lant = VerificaLantul(p7.get(), tot->get());
+  }
+  if (!lant) return Esec(lant.error());
   return p7;
 }
 // --- End of the security-critical part.
@@ -528,29 +539,42 @@ std::string atributCertificat(X509* cert, const char* oid) {
   return Semnatar{atributCertificat(cert, "2.5.4.10"), atributCertificat(cert, "2.5.4.3")};
 }
 
-[[nodiscard]] Poate<void> verificaCuDepozit(const std::string& cale, X509_STORE* depozit) {
+[[nodiscard]] Poate<void> verificaCuDepozit(const std::string& cale, X509_STORE* depozit,
+                                            const DepozitLaNevoie& complet = nullptr) {
   ERR_clear_error();
   if (auto r = verificaCaleaPachetului(cale); !r) return Esec(faraIncredere(r.error()));
   auto fisier = FisierPachet::Deschide(cale);
   if (!fisier) return Esec(faraIncredere(fisier.error()));
-  auto p7 = verificaIncrederea(*fisier, depozit);
+  auto p7 = verificaIncrederea(*fisier, depozit, complet);
   if (!p7) return Esec(faraIncredere(p7.error()));
   auto semnatar = semnatarulSemnaturii(p7->get());
   if (!semnatar) return Esec(semnatar.error());
   return verificaSemnatarul(*semnatar);
 }
 
+// The system's store at the locations OpenSSL was built with: its folder of certificates named by
+// their subject's hash, and with `cuFisierul` its bundle file too. X509_STORE_set_default_paths
+// would also take SSL_CERT_FILE and SSL_CERT_DIR from the environment, and the store that decides
+// what runs as root must not be chosen by the environment.
+[[nodiscard]] Poate<Depozit> DepozitulSistemului(bool cuFisierul) {
+  Depozit depozit(X509_STORE_new());
+  if (!depozit) return Esec(Eroare(ErorileOpenSsl()));
+  if (cuFisierul && X509_STORE_load_file(depozit.get(), X509_get_default_cert_file()) != 1) {
+    ERR_clear_error();
+  }
+  if (X509_STORE_load_path(depozit.get(), X509_get_default_cert_dir()) != 1) ERR_clear_error();
+  return depozit;
+}
+
 }  // namespace
 
 Poate<void> verificaSemnaturaOS(const std::string& cale) {
-  Depozit depozit(X509_STORE_new());
-  if (!depozit) return Esec(faraIncredere(Eroare(ErorileOpenSsl())));
-  // The system's store at the locations OpenSSL was built with. X509_STORE_set_default_paths
-  // would also take SSL_CERT_FILE and SSL_CERT_DIR from the environment, and the store that
-  // decides what runs as root must not be chosen by the environment.
-  if (X509_STORE_load_file(depozit.get(), X509_get_default_cert_file()) != 1) ERR_clear_error();
-  if (X509_STORE_load_path(depozit.get(), X509_get_default_cert_dir()) != 1) ERR_clear_error();
-  return verificaCuDepozit(cale, depozit.get());
+  // The folder first: a chain reads from it only the few authorities it names. The bundle file is
+  // read whole, at a cost near that of hashing a package of tens of MiB, and only when the
+  // folder completes no chain; what either trusts is trusted, as before.
+  auto depozit = DepozitulSistemului(false);
+  if (!depozit) return Esec(faraIncredere(depozit.error()));
+  return verificaCuDepozit(cale, depozit->get(), [] { return DepozitulSistemului(true); });
 }
 
 Poate<void> verificaSemnaturaCuAutoritati(const std::string& cale, const std::string& autoritati) {
