@@ -165,7 +165,8 @@ Poate<Cerere> Cerere::Trimite(const std::string& adresa, Durata limita, ClientHt
   cale.append(parti.lpszExtraInfo, parti.dwExtraInfoLength);
   if (cale.empty()) cale = L"/";
 
-  // No agent name: the request carries no header of the program's own.
+  // No agent name: the request carries no header of the program's own, but for the range of a
+  // resumed download.
   c.sesiune_.reset(WinHttpOpen(nullptr,
                                proxy == ClientHttp::Proxy::Niciunul
                                    ? WINHTTP_ACCESS_TYPE_NO_PROXY
