@@ -2,6 +2,7 @@
 #include "actualizare/ciclu.h"
 
 #include <chrono>
+#include <optional>
 
 #include "actualizare/liber.h"
 #include "actualizare/nume_pachet.h"
@@ -24,6 +25,51 @@ using platforma::kMod755;
 
 const Pachet& PachetulSistemului(Mediu& m, const IntrareVersiune& e) {
   return m.Sistem() == "mac" ? e.Mac : e.Windows;
+}
+
+// The two checks of a package, through the service's memory when the cycle has one.
+Poate<void> VerificaPachetul(const Config& cfg, const std::string& cale, const Pachet& p) {
+  return cfg.Memorie ? cfg.Memorie->VerificaPachet(cale, p) : VerificaPachet(cale, p);
+}
+
+Poate<void> VerificaSemnatura(Mediu& m, const Config& cfg, const std::string& cale,
+                              const Pachet& p) {
+  const auto verifica = [&m](const std::string& c) { return m.VerificaSemnaturaSistemului(c); };
+  return cfg.Memorie ? cfg.Memorie->VerificaSemnatura(cale, p, verifica) : verifica(cale);
+}
+
+void Uita(const Config& cfg, const std::string& cale) {
+  if (cfg.Memorie) cfg.Memorie->Uita(cale);
+}
+
+void Sterge(const Config& cfg, const std::string& cale) {
+  platforma::StergeFisier(cale);
+  Uita(cfg, cale);
+}
+
+// A package fetched into a slot that did not hold it: the download's error, or else the error of
+// its size and SHA-256 check; neither when it is there.
+struct Adus {
+  std::optional<Eroare> descarcare;
+  std::optional<Eroare> verificare;
+};
+
+Adus AduPachetul(Mediu& m, const Config& cfg, const Pachet& p, const std::string& dest) {
+  Uita(cfg, dest);
+  auto d = descarca(m, p, dest);
+  if (!d) return {d.error(), std::nullopt};
+  auto v = VerificaPachetul(cfg, dest, p);
+  if (!v && d->dinBucati) {
+    // Pieces of several requests that do not make the package (the server's file may have
+    // changed between them): fetched once more, from the first byte, before any refusal, which
+    // would hold the target until the next manifest.
+    Sterge(cfg, dest);
+    d = descarca(m, p, dest, true);
+    if (!d) return {d.error(), std::nullopt};
+    v = VerificaPachetul(cfg, dest, p);
+  }
+  if (!v) return {std::nullopt, v.error()};
+  return {};
 }
 
 class Cicl {
@@ -146,25 +192,28 @@ bool Cicl::pregatestePachetul(const Manifest& man, const Pachet& p, const std::s
     return false;
   }
 
-  if (!VerificaPachet(dest, p)) {
+  if (!VerificaPachetul(cfg_, dest, p)) {
     s_.Faza = faza::kDescarca;
     inregistreaza();
-    if (auto r = descarca(m_, p, dest); !r) {
-      platforma::StergeFisier(dest);
+    const Adus adus = AduPachetul(m_, cfg_, p, dest);
+    if (adus.descarcare) {
+      Sterge(cfg_, dest);
       s_.Faza = faza::kDescarca;
-      s_.Motiv = "descărcarea a eșuat: " + r.error().text();
+      s_.Motiv = "descărcarea a eșuat: " + adus.descarcare->text();
       inregistreaza();
       return false;
     }
-    if (auto r = VerificaPachet(dest, p); !r) {
-      refuza(s_, dest, man.Seq, r.error());
+    if (adus.verificare) {
+      refuza(s_, dest, man.Seq, *adus.verificare);
+      Uita(cfg_, dest);
       inregistreaza();
       return false;
     }
   }
 
-  if (auto r = m_.VerificaSemnaturaSistemului(dest); !r) {
+  if (auto r = VerificaSemnatura(m_, cfg_, dest, p); !r) {
     refuza(s_, dest, man.Seq, Eroare::Inveleste("semnătura sistemului: ", r.error()));
+    Uita(cfg_, dest);
     inregistreaza();
     return false;
   }
@@ -240,19 +289,11 @@ Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s, const std::str
   return man;
 }
 
-Poate<void> descarca(Mediu& m, const Pachet& p, const std::string& dest) {
-  if (auto r = platforma::CreeazaDirector(platforma::DirectorulLui(dest), kMod700); !r) return r;
-  const std::string partial = dest + ".partial";
-  platforma::StergeFisier(partial);
-  if (auto r = m.Descarca(p, partial); !r) {
-    platforma::StergeFisier(partial);
-    return r;
-  }
-  return platforma::Redenumeste(partial, dest);
-}
-
 void refuza(Stare& s, const std::string& dest, std::uint64_t seq, const Eroare& cauza) {
-  if (!dest.empty()) platforma::StergeFisier(dest);
+  if (!dest.empty()) {
+    platforma::StergeFisier(dest);
+    StergePartialul(dest);
+  }
   s.Faza = faza::kRefuzat;
   s.Motiv = "pachet refuzat: " + cauza.text();
   s.RefuzatLaSeq = seq;
@@ -265,14 +306,14 @@ std::string pachetDeIntoarcere(Mediu& m, const Config& cfg, const Manifest& man,
   const Pachet& p = it->second.Windows;
   const std::string cale = calePachet(cfg.Director, instalata, p);
   if (cale.empty()) return "";
-  if (!VerificaPachet(cale, p)) {
-    if (!descarca(m, p, cale) || !VerificaPachet(cale, p)) {
-      platforma::StergeFisier(cale);
+  if (!VerificaPachetul(cfg, cale, p)) {
+    if (const Adus adus = AduPachetul(m, cfg, p, cale); adus.descarcare || adus.verificare) {
+      Sterge(cfg, cale);
       return "";
     }
   }
-  if (!m.VerificaSemnaturaSistemului(cale)) {
-    platforma::StergeFisier(cale);
+  if (!VerificaSemnatura(m, cfg, cale, p)) {
+    Sterge(cfg, cale);
     return "";
   }
   return cale;

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "actualizare/descarcare.h"
 #include "actualizare/inregistrari.h"
 #include "actualizare/manifest.h"
+#include "actualizare/memorie_verificari.h"
 #include "actualizare/stare.h"
 
 namespace actualizare {
@@ -18,6 +20,9 @@ struct Config {
   std::vector<CheiePublica> Chei;
   // The installed agent's version, or empty text when it cannot tell; may be absent.
   std::function<std::string()> VersiuneInstalata;
+  // The verdicts that the service keeps from one cycle to the next; absent: every package is
+  // checked in full.
+  MemorieVerificari* Memorie = nullptr;
 };
 
 // Never throws; every outcome ends up in "stare.json", problems with that file in the log.
@@ -26,7 +31,7 @@ void Ciclu(Mediu& m, const Config& cfg, const Timp& acum);
 // The cycle's steps, exposed for the tests and the guard's adapter.
 [[nodiscard]] Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s,
                                          const std::string& tintaBrk, const Timp& acum);
-[[nodiscard]] Poate<void> descarca(Mediu& m, const Pachet& p, const std::string& dest);
+// Removes `dest` with what remains of its download, and records the refusal.
 void refuza(Stare& s, const std::string& dest, std::uint64_t seq, const Eroare& cauza);
 std::string pachetDeIntoarcere(Mediu& m, const Config& cfg, const Manifest& man,
                                const std::string& instalata);

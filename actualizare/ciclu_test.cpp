@@ -58,6 +58,11 @@ class MediuFals : public Mediu {
   std::optional<Eroare> eroareManifest, eroareDescarcare, eroareGarda;
   std::map<std::string, Eroare> semnaturiRefuzate;  // by path
   std::vector<std::vector<std::string>> garzi;
+  // The package server: what it serves for a version instead of its installer, how many bytes
+  // it gives a request before the connection drops, and whether it ignores ranges.
+  std::map<std::string, std::string> servit;
+  std::optional<std::size_t> felie;
+  bool faraIntervale = false;
 
   Poate<void> Descarca(const Pachet& p, const std::string& dest) override {
     apeluri.push_back("Descarca " + p.Cale);
@@ -65,8 +70,27 @@ class MediuFals : public Mediu {
       suport::ScrieFisierTest(dest, "pe jumatate");
       return platforma::Esec(*eroareDescarcare);
     }
+    return serveste(p, dest, 0);
+  }
+  Poate<bool> DescarcaDeLa(const Pachet& p, const std::string& dest, std::int64_t de) override {
+    apeluri.push_back("DescarcaDeLa " + std::to_string(de) + " " + p.Cale);
+    if (faraIntervale) {
+      if (auto r = serveste(p, dest, 0); !r) return platforma::Esec(r.error());
+      return false;
+    }
+    if (auto r = serveste(p, dest, static_cast<std::size_t>(de)); !r) {
+      return platforma::Esec(r.error());
+    }
+    return true;
+  }
+  // Bytes from `de` on, appended after the first `de` bytes of `dest`.
+  Poate<void> serveste(const Pachet& p, const std::string& dest, std::size_t de) {
     const std::string v = p.Cale.substr(14, p.Cale.find('/', 14) - 14);
-    suport::ScrieFisierTest(dest, Continut(v));
+    const std::string tot = servit.contains(v) ? servit.at(v) : Continut(v);
+    const std::string bucata = tot.substr(std::min(de, tot.size()), felie.value_or(tot.size()));
+    const std::string inainte = de > 0 ? suport::CitesteFisierTest(dest).substr(0, de) : "";
+    suport::ScrieFisierTest(dest, inainte + bucata);
+    if (de + bucata.size() < tot.size()) return platforma::Esec("legătura s-a întrerupt");
     return {};
   }
   Poate<ManifestDescarcat> DescarcaManifest() override {
@@ -292,8 +316,10 @@ TEST_F(CicluTest, RezultateleUnuiCiclu) {
       EXPECT_FALSE(platforma::Exista(t.pachet("2.0.15")));
     }
     if (std::string(c.faza) == faza::kDescarca) {
+      // What arrived stays for the next cycle, with the entry it was fetched for.
       EXPECT_FALSE(platforma::Exista(t.pachet("2.0.15")));
-      EXPECT_FALSE(platforma::Exista(t.pachet("2.0.15") + ".partial"));
+      EXPECT_EQ(suport::CitesteFisierTest(t.pachet("2.0.15") + ".partial"), "pe jumatate");
+      EXPECT_TRUE(platforma::Exista(t.pachet("2.0.15") + ".partial.intrare"));
     }
   }
 }
@@ -304,6 +330,194 @@ TEST_F(CicluTest, GardaCareNuPornesteEIncercataLaCiclulUrmator) {
   m.eroareGarda.reset();
   EXPECT_EQ(ruleaza().Faza, faza::kInstaleaza);
   EXPECT_EQ(m.garzi.size(), 2u);
+}
+
+// ------------------------------------------------------------------ downloads across cycles
+
+TEST_F(CicluTest, PachetulSosesteInBucatiPesteMaiMulteCicluri) {
+  instalata = "2.0.10";  // no rollback package: only the target's download is followed
+  m.agent = {true, 1, acum, false};
+  m.felie = 2000;
+  const std::size_t total = Continut("2.0.15").size();
+  Stare s = ruleaza();
+  EXPECT_EQ(s.Motiv, "descărcarea a eșuat: legătura s-a întrerupt");
+  EXPECT_EQ(suport::CitesteFisierTest(pachet("2.0.15") + ".partial").size(), 2000u);
+  s = ruleaza();
+  EXPECT_EQ(m.numara("DescarcaDeLa 2000 rudad-evorizo/2.0.15/setup.exe"), 1);
+  EXPECT_EQ(s.Faza, faza::kDescarca);
+  s = ruleaza();
+  EXPECT_EQ(m.numara("DescarcaDeLa 4000 rudad-evorizo/2.0.15/setup.exe"), 1);
+  ASSERT_GT(4000 + 2000, total);
+  EXPECT_EQ(s.Faza, faza::kAsteaptaLiber) << s.Motiv;
+  EXPECT_EQ(suport::CitesteFisierTest(pachet("2.0.15")), Continut("2.0.15"));
+  EXPECT_FALSE(platforma::Exista(pachet("2.0.15") + ".partial"));
+  EXPECT_FALSE(platforma::Exista(pachet("2.0.15") + ".partial.intrare"));
+}
+
+TEST_F(CicluTest, CePartialSeContinuaSiCeNu) {
+  const std::string v15 = Continut("2.0.15");
+  const auto fisa = [&](const std::string& sha, std::size_t octeti) {
+    return Json{{"octeti", octeti}, {"sha256", sha}, {"din_nou", false}}.dump();
+  };
+  struct Caz {
+    const char* nume;
+    std::string partial;
+    std::string fisa;  // empty: none
+    bool faraIntervale;
+    std::vector<std::string> descarcari;
+  };
+  const std::string cerutTot = "Descarca rudad-evorizo/2.0.15/setup.exe";
+  const std::string cerutRestul = "DescarcaDeLa 3000 rudad-evorizo/2.0.15/setup.exe";
+  const Caz cazuri[] = {
+      {"aceeași intrare",
+       v15.substr(0, 3000),
+       fisa(suport::Sha256Hex(v15), v15.size()),
+       false,
+       {cerutRestul}},
+      {"serverul nu știe de intervale",
+       v15.substr(0, 3000),
+       fisa(suport::Sha256Hex(v15), v15.size()),
+       true,
+       {cerutRestul}},
+      {"altă intrare",
+       v15.substr(0, 3000),
+       fisa(std::string(64, 'a'), v15.size()),
+       false,
+       {cerutTot}},
+      {"altă mărime",
+       v15.substr(0, 3000),
+       fisa(suport::Sha256Hex(v15), v15.size() + 1),
+       false,
+       {cerutTot}},
+      {"fără fișă", v15.substr(0, 3000), "", false, {cerutTot}},
+      {"fișă stricată", v15.substr(0, 3000), "{", false, {cerutTot}},
+      {"mai mare decât pachetul",
+       v15 + "x",
+       fisa(suport::Sha256Hex(v15), v15.size()),
+       false,
+       {cerutTot}},
+      {"întreg, dar nemutat", v15, fisa(suport::Sha256Hex(v15), v15.size()), false, {}},
+  };
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.nume);
+    Scena t;
+    t.instalata = "2.0.10";
+    t.m.agent = {true, 1, t.acum, false};
+    t.m.faraIntervale = c.faraIntervale;
+    suport::ScrieFisierTest(t.pachet("2.0.15") + ".partial", c.partial);
+    if (!c.fisa.empty()) suport::ScrieFisierTest(t.pachet("2.0.15") + ".partial.intrare", c.fisa);
+    const Stare s = t.ruleaza();
+    std::vector<std::string> descarcari;
+    for (const auto& a : t.m.apeluri) {
+      if (a.starts_with("Descarca ") || a.starts_with("DescarcaDeLa ")) descarcari.push_back(a);
+    }
+    EXPECT_EQ(descarcari, c.descarcari);
+    EXPECT_EQ(s.Faza, faza::kAsteaptaLiber) << s.Motiv;
+    EXPECT_EQ(suport::CitesteFisierTest(t.pachet("2.0.15")), v15);
+    EXPECT_FALSE(platforma::Exista(t.pachet("2.0.15") + ".partial"));
+    EXPECT_FALSE(platforma::Exista(t.pachet("2.0.15") + ".partial.intrare"));
+  }
+}
+
+TEST_F(CicluTest, BucatileCareNuFacPachetulSeAducOdataIntregi) {
+  // The first 3000 bytes were fetched for this entry from a server that has since changed the
+  // file under it: the joined file fails its check and is fetched whole, not refused.
+  instalata = "2.0.10";
+  m.agent = {true, 1, acum, false};
+  const std::string v15 = Continut("2.0.15");
+  suport::ScrieFisierTest(pachet("2.0.15") + ".partial", std::string(3000, 'z'));
+  suport::ScrieFisierTest(
+      pachet("2.0.15") + ".partial.intrare",
+      Json{{"octeti", v15.size()}, {"sha256", suport::Sha256Hex(v15)}, {"din_nou", false}}.dump());
+  Stare s = ruleaza();
+  EXPECT_EQ(s.Faza, faza::kAsteaptaLiber) << s.Motiv;
+  EXPECT_EQ(m.numara("DescarcaDeLa 3000 rudad-evorizo/2.0.15/setup.exe"), 1);
+  EXPECT_EQ(m.numara("Descarca rudad-evorizo/2.0.15/setup.exe"), 1);
+  EXPECT_EQ(suport::CitesteFisierTest(pachet("2.0.15")), v15);
+
+  // A server whose file is not the manifest's: the whole fetch is refused, with its partial.
+  Scena t;
+  t.instalata = "2.0.10";
+  t.m.servit["2.0.15"] = std::string(v15.size(), 'y');
+  t.m.felie = 3000;
+  s = t.ruleaza();
+  ASSERT_EQ(s.Faza, faza::kDescarca);
+  t.m.felie.reset();
+  s = t.ruleaza();
+  EXPECT_EQ(t.m.numara("DescarcaDeLa 3000 rudad-evorizo/2.0.15/setup.exe"), 1);
+  EXPECT_EQ(t.m.numara("Descarca rudad-evorizo/2.0.15/setup.exe"), 1);
+  EXPECT_EQ(s.Faza, faza::kRefuzat);
+  EXPECT_EQ(s.Motiv, "pachet refuzat: amprenta pachetului nu e cea din manifest");
+  EXPECT_FALSE(platforma::Exista(t.pachet("2.0.15")));
+  EXPECT_FALSE(platforma::Exista(t.pachet("2.0.15") + ".partial"));
+  EXPECT_FALSE(platforma::Exista(t.pachet("2.0.15") + ".partial.intrare"));
+}
+
+TEST_F(CicluTest, AducereaDinNouCareSeRupeSeContinuaSiApoiDecide) {
+  // A refetch after failed pieces that itself breaks off is continued in later cycles; its end is
+  // final: a failed check then refuses.
+  instalata = "2.0.10";
+  const std::string v15 = Continut("2.0.15");
+  m.servit["2.0.15"] = std::string(v15.size(), 'y');
+  suport::ScrieFisierTest(pachet("2.0.15") + ".partial", v15.substr(0, 1000));
+  suport::ScrieFisierTest(
+      pachet("2.0.15") + ".partial.intrare",
+      Json{{"octeti", v15.size()}, {"sha256", suport::Sha256Hex(v15)}, {"din_nou", false}}.dump());
+  m.felie = 4500;  // the rest of the first part arrives, the whole refetch does not
+  Stare s = ruleaza();
+  ASSERT_EQ(s.Faza, faza::kDescarca);
+  EXPECT_EQ(s.Motiv, "descărcarea a eșuat: legătura s-a întrerupt");
+  m.felie.reset();
+  s = ruleaza();
+  EXPECT_EQ(m.numara("DescarcaDeLa 4500 rudad-evorizo/2.0.15/setup.exe"), 1);
+  EXPECT_EQ(m.numara("Descarca rudad-evorizo/2.0.15/setup.exe"), 0);
+  EXPECT_EQ(s.Faza, faza::kRefuzat);
+}
+
+// ------------------------------------------------------------------ the service's memory
+
+TEST_F(CicluTest, AsteptareaNuReverificaPacheteleNeschimbate) {
+  int pachete = 0;
+  MemorieVerificari memorie([] { return true; },
+                            [&](const std::string& c, const Pachet& p) {
+                              ++pachete;
+                              return VerificaPachet(c, p);
+                            });
+  cfg.Memorie = &memorie;
+  m.agent = {true, 1, acum, false};
+  ASSERT_EQ(ruleaza().Faza, faza::kAsteaptaLiber);
+  // The first cycle: each slot found empty, then each download checked.
+  EXPECT_EQ(pachete, 4);
+  EXPECT_EQ(m.numara("VerificaSemnatura 2.0.15") + m.numara("VerificaSemnatura 2.0.14"), 2);
+  for (int i = 0; i < 30; ++i) {
+    const Stare s = ruleaza();
+    ASSERT_EQ(s.Faza, faza::kAsteaptaLiber);
+    EXPECT_EQ(m.numara("VerificaSemnatura 2.0.15") + m.numara("VerificaSemnatura 2.0.14"), 0);
+  }
+  EXPECT_EQ(pachete, 4);
+
+  // A package put back by someone is checked again, and only that one.
+  suport::ScrieFisierTest(pachet("2.0.14") + ".nou", Continut("2.0.14"));
+  ASSERT_TRUE(platforma::Redenumeste(pachet("2.0.14") + ".nou", pachet("2.0.14")));
+  ruleaza();
+  EXPECT_EQ(pachete, 5);
+  EXPECT_EQ(m.apeluri, (std::vector<std::string>{"TintaBrokerului", "VerificaSemnatura 2.0.14",
+                                                 "StareAgent"}));
+
+  // The guard gets the same paths as without the memory.
+  m.agent = {};
+  ASSERT_EQ(ruleaza().Faza, faza::kInstaleaza);
+  ASSERT_EQ(m.garzi.size(), 1u);
+  EXPECT_EQ(m.garzi[0], (std::vector<std::string>{"2.0.15", pachet("2.0.15"), pachet("2.0.14")}));
+}
+
+TEST_F(CicluTest, PachetulRefuzatSeUita) {
+  MemorieVerificari memorie([] { return true; });
+  cfg.Memorie = &memorie;
+  m.semnaturiRefuzate.emplace(pachet("2.0.15"), Eroare("alt editor"));
+  ASSERT_EQ(ruleaza().Faza, faza::kRefuzat);
+  EXPECT_FALSE(platforma::Exista(pachet("2.0.15")));
+  EXPECT_EQ(memorie.marime(), 0u);
 }
 
 // ------------------------------------------------------------------ refusal hold, manifest timing

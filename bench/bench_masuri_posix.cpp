@@ -1,5 +1,6 @@
-// The table's measurements that need more than a timing loop: downloads, cycles, start-up.
-//   bench_masuri descarcare|ciclu|pornire [--mic] [--wine <wine> <bench_unealta.exe>
+// The table's measurements that need more than a timing loop: downloads, cycles, the checks of
+// packages, start-up.
+//   bench_masuri descarcare|ciclu|verificari|pornire [--mic] [--wine <wine> <bench_unealta.exe>
 //                                          <vidovurodore.exe> <bench_nimic.exe>]
 // Each prints its rows as "rand|..." lines (bench::Rand); --mic runs it once on a tiny input.
 #include <cstdio>
@@ -31,10 +32,13 @@ int main(int argc, char** argv) {
       bench::Descarcare(o);
     } else if (!a.empty() && a[0] == "ciclu") {
       bench::Ciclu(o);
+    } else if (!a.empty() && a[0] == "verificari") {
+      bench::Verificari(o);
     } else if (!a.empty() && a[0] == "pornire") {
       bench::Pornire(o);
     } else {
-      std::fprintf(stderr, "usage: bench_masuri descarcare|ciclu|pornire [--mic] [--wine ...]\n");
+      std::fprintf(
+          stderr, "usage: bench_masuri descarcare|ciclu|verificari|pornire [--mic] [--wine ...]\n");
       return 2;
     }
   } catch (const std::exception& e) {

@@ -1,9 +1,8 @@
-// The service at rest and waiting: steady and waiting cycles in this process with the real
-// environment (a fake agent and nginx on loopback), the service's loop in a process of its own
-// for its memory and its writes, and the real service's idle loop.
-#include <openssl/evp.h>
+// The service at rest: steady cycles in this process with the real environment (a fake agent and
+// nginx on loopback), the service's loop in a process of its own for its memory and its writes,
+// and the real service's idle loop. Waiting cycles are the checks' measurement
+// (masuri_verificari_posix.cpp).
 #include <openssl/x509.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +18,7 @@
 
 #include "actualizare/ciclu.h"
 #include "actualizare/stare.h"
+#include "bench/cicluri_bench_posix.h"
 #include "bench/masuri_posix.h"
 #include "cmd/vidovurodore/ciclu/globale.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
@@ -38,90 +38,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-double SecundeCpu() {
-  rusage r{};
-  getrusage(RUSAGE_SELF, &r);
-  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
-         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
-
 std::string Citeste(const std::string& cale) {
   std::ifstream f(cale, std::ios::binary);
   std::ostringstream o;
   o << f.rdbuf();
   return o.str();
-}
-
-// One cycle as the cycle runner makes it (vidovurodore::ciclu), with the update server at
-// `baza` instead of the build's.
-void CicluCu(const std::string& dir, const std::string& baza) {
-  vidovurodore::farCadere([&] {
-    vidovurodore::mediuReal m(dir, baza);
-    const actualizare::Config cfg{
-        dir, {}, [paza = m.paza] { return vidovurodore::versiuneaInstalata(*paza); }};
-    actualizare::Ciclu(m, cfg, platforma::Timp::Acum());
-  });
-}
-
-// The median CPU seconds of `n` cycles after `incalzire` unmeasured ones.
-double CpuPeCiclu(const std::string& dir, const std::string& baza, int incalzire, int n) {
-  for (int i = 0; i < incalzire; ++i) CicluCu(dir, baza);
-  std::vector<double> v;
-  for (int i = 0; i < n; ++i) {
-    const double t0 = SecundeCpu();
-    CicluCu(dir, baza);
-    v.push_back(SecundeCpu() - t0);
-  }
-  return Mediana(v);
-}
-
-actualizare::Stare StareaDin(const std::string& dir) {
-  auto s = actualizare::CitesteStarea(dir + "/stare.json");
-  if (!s) throw std::runtime_error(s.error().text());
-  return *s;
-}
-
-void ScrieStarea(const std::string& dir, const std::string& instalata) {
-  actualizare::Stare s;
-  s.Instalata = instalata;
-  s.SeqMaxim = 1;
-  s.ManifestLa = platforma::Timp::Acum();  // the stored copy serves: no download is due
-  if (auto r = actualizare::ScrieStarea(dir + "/stare.json", s); !r) {
-    throw std::runtime_error(r.error().text());
-  }
-}
-
-// A signed PE installer of about `octeti` bytes: a minimal image with random data after it.
-std::string Instalator(const std::string& folder, const std::string& versiune, std::int64_t octeti,
-                       const suport::Semnatar& editor) {
-  const std::string nesemnat = folder + "/nesemnat-" + versiune + ".exe";
-  {
-    std::ofstream f(nesemnat, std::ios::binary);
-    f << suport::ImaginePeMinima(versiune);
-  }
-  AdaugaAleator(nesemnat, octeti, std::hash<std::string>{}(versiune));
-  const std::string semnat = folder + "/setup-" + versiune + ".exe";
-  suport::SemneazaPe(editor, nesemnat, semnat);
-  fs::remove(nesemnat);
-  return semnat;
-}
-
-// CPU seconds of a bare SHA-256 over the files with OpenSSL's EVP and 4 MiB reads.
-double CpuSha256(const std::vector<std::string>& fisiere) {
-  const double t0 = SecundeCpu();
-  std::vector<char> bloc(4 << 20);
-  for (const auto& cale : fisiere) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
-    std::ifstream f(cale, std::ios::binary);
-    while (f.read(bloc.data(), static_cast<std::streamsize>(bloc.size())) || f.gcount() > 0) {
-      EVP_DigestUpdate(ctx.get(), bloc.data(), static_cast<std::size_t>(f.gcount()));
-    }
-    unsigned char a[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_DigestFinal_ex(ctx.get(), a, &n);
-  }
-  return SecundeCpu() - t0;
 }
 
 struct Scrieri {
@@ -189,8 +110,8 @@ void Ciclu(const Optiuni& o) {
   fs::create_directories(pachete);
 
   // Both packages as real signed installers, trusted through the system's store plus the test
-  // authority, so each check costs what it costs in service.
-  const std::int64_t marime = o.mic ? std::int64_t{1} << 20 : std::int64_t{150} << 20;
+  // authority; a steady cycle finds no target, so their size does not matter here.
+  const std::int64_t marime = std::int64_t{1} << 20;
   suport::AutoritateTest ca(lucru.sub("ca"), "Autoritate de test bench");
   const suport::Semnatar editor = ca.Emite({e2e::kEditor, e2e::kEditor});
   const std::string autoritati = lucru.sub("autoritati.pem");
@@ -222,7 +143,7 @@ void Ciclu(const Optiuni& o) {
   }
   auto agent = e2e::AgentFals::Porneste(program, portAgent);
   if (!agent) throw std::runtime_error(agent.error().text());
-  ScrieStarea(dir, "2.0.15");
+  ScrieStareaCuManifest(dir, "2.0.15");
   const int cicluri = o.mic ? 2 : 60;
   const double cpuStabil = CpuPeCiclu(dir, baza, o.mic ? 1 : 3, cicluri);
   if (const auto s = StareaDin(dir); !s.Faza.empty() || !s.Tinta.empty()) {
@@ -275,31 +196,6 @@ void Ciclu(const Optiuni& o) {
   const double cpuRepausPeOra = (ns1 - ns0) / 1e9 / fereastra * 3600;
   const double treziriPeOra = (treziri1 - treziri0) / fereastra * 3600;
 
-  // Waiting: the agent busy on the installed version, both packages on disk and checked again
-  // by every cycle.
-  agent->proces().omoara();
-  if (auto r = e2e::AgentFals::Instaleaza(program, "2.0.14", R"({"ocupat": 1})"); !r) {
-    throw std::runtime_error(r.error().text());
-  }
-  agent = e2e::AgentFals::Porneste(program, portAgent);
-  if (!agent) throw std::runtime_error(agent.error().text());
-  std::vector<std::string> descarcate;
-  for (const std::string v : {"2.0.14", "2.0.15"}) {
-    const std::string cale = dir + "/descarcari/" + v + "/setup.exe";
-    fs::create_directories(dir + "/descarcari/" + v);
-    fs::create_hard_link(server + "/" + v + "/windows", cale);
-    descarcate.push_back(cale);
-  }
-  ScrieStarea(dir, "2.0.14");
-  const double cpuAsteptare = CpuPeCiclu(dir, baza, 1, o.mic ? 1 : 5);
-  if (const auto s = StareaDin(dir); s.Faza != "asteapta-liber") {
-    throw std::runtime_error("the waiting cycle did not wait: " + s.Faza + " " + s.Motiv);
-  }
-  const double cpuSha = CpuSha256(descarcate);
-  if (!nginx->cereri().empty()) {
-    throw std::runtime_error("a cycle asked the update server: " + nginx->cereri().front());
-  }
-
   Rand(F("steady cycle in process (stored manifest, agent idle), CPU per cycle (median of %d)",
          cicluri),
        F("%.2f ms", cpuStabil * 1e3), "", std::nullopt, "lower is better", "goal < 5 ms");
@@ -307,11 +203,6 @@ void Ciclu(const Optiuni& o) {
        F("%.2f s", cpuStabil * 60 + cpuRepausPeOra),
        F("idle loop %.3f s, %.0f wake-ups", cpuRepausPeOra, treziriPeOra), std::nullopt,
        "lower is better", "information");
-  Rand(F("waiting cycle (agent busy, 2 x %.0f MiB re-checked), CPU per cycle",
-         static_cast<double>(marime) / (1 << 20)),
-       F("%.0f ms (%.1f s per hour)", cpuAsteptare * 1e3, cpuAsteptare * 60),
-       F("bare SHA-256 of both %.0f ms", cpuSha * 1e3), cpuAsteptare / cpuSha, "lower is better",
-       "information");
   Rand(F("idle service memory after %d cycles (the service's loop, own process)", cicluriServiciu),
        F("anon %.1f MiB", Valoare(geaman.iesire, "anon_kib") / 1024),
        F("resident %.1f MiB", Valoare(geaman.iesire, "rss_kib") / 1024), std::nullopt,

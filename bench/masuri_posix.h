@@ -43,6 +43,7 @@ struct Optiuni {
 };
 void Descarcare(const Optiuni& o);
 void Ciclu(const Optiuni& o);
+void Verificari(const Optiuni& o);
 void Pornire(const Optiuni& o);
 
 }  // namespace bench

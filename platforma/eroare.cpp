@@ -12,6 +12,12 @@ Eroare Eroare::Inveleste(std::string_view inainte, Eroare interior, std::string_
   return e;
 }
 
+Eroare Eroare::DeFelul(Fel fel, Eroare interior) {
+  Eroare e = Inveleste("", std::move(interior));
+  e.fel_ = fel;
+  return e;
+}
+
 bool Eroare::este(Fel f) const {
   for (const Eroare* e = this; e != nullptr; e = e->interior()) {
     if (e->fel_ == f) return true;

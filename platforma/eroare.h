@@ -14,6 +14,7 @@ enum class Fel {
   Negasit,     // file or object does not exist
   Permisiune,  // access denied
   TimpExpirat,
+  Scriere,  // a local file could not be written (a full disk, for one)
 };
 
 class Eroare {
@@ -22,6 +23,8 @@ class Eroare {
 
   // The caller's context around an inner error: inainte + inner text + dupa.
   static Eroare Inveleste(std::string_view inainte, Eroare interior, std::string_view dupa = {});
+  // The same text, marked with the kind `fel`; the inner error stays reachable.
+  static Eroare DeFelul(Fel fel, Eroare interior);
 
   const std::string& text() const { return text_; }
   Fel fel() const { return fel_; }

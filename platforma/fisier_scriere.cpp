@@ -15,7 +15,16 @@ std::error_code Errno() {
 }  // namespace
 
 Poate<FisierScriere> FisierScriere::Creeaza(const std::string& cale, fs::perms mod) {
-  std::FILE* f = detaliu::Deschide(cale, "wb");
+  return Deschide(cale, "wb", mod);
+}
+
+Poate<FisierScriere> FisierScriere::Adauga(const std::string& cale, fs::perms mod) {
+  return Deschide(cale, "ab", mod);
+}
+
+Poate<FisierScriere> FisierScriere::Deschide(const std::string& cale, const char* fel,
+                                             fs::perms mod) {
+  std::FILE* f = detaliu::Deschide(cale, fel);
   if (f == nullptr) return Esec(EroareFisier("open", cale, Errno()));
   std::error_code ec;
   fs::permissions(CaleDin(cale), mod, fs::perm_options::replace, ec);  // only where honoured

@@ -15,6 +15,9 @@ class FisierScriere {
  public:
   // Creates `cale` or empties it, with permission bits `mod` where the file system has them.
   [[nodiscard]] static Poate<FisierScriere> Creeaza(const std::string& cale, fs::perms mod);
+  // Opens `cale` to write after its last byte, creating it when missing, with permission bits
+  // `mod` where the file system has them.
+  [[nodiscard]] static Poate<FisierScriere> Adauga(const std::string& cale, fs::perms mod);
 
   [[nodiscard]] Poate<void> scrie(std::string_view bucata);
   // Flushes and closes; the error of the last buffered write shows here. Destruction
@@ -26,6 +29,8 @@ class FisierScriere {
   const std::string& cale() const { return cale_; }
 
  private:
+  [[nodiscard]] static Poate<FisierScriere> Deschide(const std::string& cale, const char* fel,
+                                                     fs::perms mod);
   [[nodiscard]] Poate<void> inchideCu(bool sincron);
   struct Inchide {
     void operator()(std::FILE* f) const { std::fclose(f); }

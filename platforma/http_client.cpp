@@ -1,6 +1,8 @@
-// What both HTTP clients share: the status text and the error texts.
+// What both HTTP clients share: the status text, the error texts and the reading of ranges.
 #include "platforma/http_client.h"
 
+#include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "platforma/text.h"
@@ -86,6 +88,47 @@ std::string PrefixEroare(const std::string& adresa) {
 Eroare EroareTimp(const std::string& adresa, Durata limita) {
   return Eroare(PrefixEroare(adresa) + "limita de " + TextDurata(limita) + " a expirat",
                 Fel::TimpExpirat);
+}
+
+Eroare EroareScriere(Eroare e) {
+  return Eroare::DeFelul(Fel::Scriere, std::move(e));
+}
+
+std::optional<std::uint64_t> InceputInterval(std::string_view valoare) {
+  valoare = Curata(valoare);
+  constexpr std::string_view kOcteti = "bytes ";
+  if (!valoare.starts_with(kOcteti)) return std::nullopt;
+  valoare.remove_prefix(kOcteti.size());
+  // "first-last/total", where the total may be "*".
+  const auto numar = [&](char dupa) -> std::optional<std::uint64_t> {
+    std::uint64_t n = 0;
+    const auto [p, ec] = std::from_chars(valoare.data(), valoare.data() + valoare.size(), n);
+    const std::size_t citit = static_cast<std::size_t>(p - valoare.data());
+    if (ec != std::errc() || (dupa != '\0' && (citit == valoare.size() || *p != dupa)) ||
+        (dupa == '\0' && citit != valoare.size())) {
+      return std::nullopt;
+    }
+    valoare.remove_prefix(std::min(valoare.size(), citit + 1));
+    return n;
+  };
+  const auto inceput = numar('-');
+  const auto sfarsit = inceput ? numar('/') : std::nullopt;
+  if (!sfarsit || *sfarsit < *inceput) return std::nullopt;
+  if (valoare != "*") {
+    const auto total = numar('\0');
+    if (!total || *sfarsit >= *total) return std::nullopt;
+  }
+  return inceput;
+}
+
+bool EsteHttps(std::string_view adresa) {
+  constexpr std::string_view kHttps = "https://";
+  if (adresa.size() < kHttps.size()) return false;
+  for (std::size_t i = 0; i < kHttps.size(); ++i) {
+    const char c = adresa[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kHttps[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace platforma::detaliu

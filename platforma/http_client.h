@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platforma/eroare.h"
 #include "platforma/fisiere.h"
@@ -19,19 +21,30 @@ struct RaspunsHttp {
   std::string corp;
   // Bytes of the body taken: kept in `corp`, or written to the file.
   std::uint64_t octeti = 0;
+  // GetInFisierDeLa: the body continued the file (206 from the asked byte) and was appended.
+  bool adaugat = false;
 };
 
-// One client per time limit: libcurl on POSIX, WinHTTP on Windows. Proxies, trusted
-// roots and redirects (at most 10) are the platform's defaults; the request carries no
-// header of the caller's, not even an agent name.
+// One client per time limit: libcurl on POSIX, WinHTTP on Windows. Trusted roots and
+// redirects (at most 10) are the platform's defaults, except that an HTTPS request never
+// follows a redirect to plain HTTP (WinHTTP's default, which libcurl is told to keep). The
+// request carries no header of the caller's, not even an agent name; only a resumed download
+// asks for its range.
 // Errors of the transport are "GET <address>: <reason>", and a request stopped by the
 // limit is an error of kind Fel::TimpExpirat.
 class ClientHttp {
  public:
+  enum class Proxy {
+    AlPlatformei,  // the machine's proxy settings, as the platform applies them
+    Niciunul,      // straight to the address: for loopback, which no proxy should see
+  };
+
   // `limita` bounds the whole request: connecting, redirects, headers and the whole body.
-  explicit ClientHttp(Durata limita) : limita_(limita) {}
+  explicit ClientHttp(Durata limita, Proxy proxy = Proxy::AlPlatformei)
+      : limita_(limita), proxy_(proxy) {}
 
   Durata limita() const { return limita_; }
+  Proxy proxy() const { return proxy_; }
 
   // The body goes into memory whatever the status, but reading stops after `plafon` + 1
   // bytes, so the caller sees that the body was larger than `plafon` without holding it.
@@ -45,8 +58,19 @@ class ClientHttp {
   [[nodiscard]] Poate<RaspunsHttp> GetInFisier(const std::string& adresa, const std::string& cale,
                                                fs::perms mod, std::uint64_t plafon) const;
 
+  // The rest of a download whose first `de` bytes are already in `cale`: with `de` above 0
+  // the request asks for "Range: bytes=<de>-". A 206 whose Content-Range begins at `de` is
+  // appended to `cale` (`adaugat`); a 200 empties `cale` and writes the body from its start;
+  // either way the file grows to at most `plafon` bytes. Any other answer, a 206 that does
+  // not begin at `de` included, leaves `cale` untouched and only its status comes back. An
+  // error of the file itself is of kind Fel::Scriere; what the file holds then is left.
+  [[nodiscard]] Poate<RaspunsHttp> GetInFisierDeLa(const std::string& adresa,
+                                                   const std::string& cale, fs::perms mod,
+                                                   std::uint64_t plafon, std::uint64_t de) const;
+
  private:
   Durata limita_;
+  Proxy proxy_;
 };
 
 namespace detaliu {
@@ -59,6 +83,16 @@ std::string PrefixEroare(const std::string& adresa);
 
 // The error for a request stopped by the time limit.
 Eroare EroareTimp(const std::string& adresa, Durata limita);
+
+// An error of the file that a body is written to, marked as such.
+Eroare EroareScriere(Eroare e);
+
+// The first byte that a Content-Range value ("bytes 100-999/1000", "bytes 100-999/*") names;
+// nothing for any other form.
+std::optional<std::uint64_t> InceputInterval(std::string_view valoare);
+
+// Whether `adresa` begins with the https scheme, in any letter case.
+bool EsteHttps(std::string_view adresa);
 
 }  // namespace detaliu
 

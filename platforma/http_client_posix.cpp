@@ -2,6 +2,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -32,13 +33,40 @@ struct Transfer {
   std::uint64_t luati = 0;
   bool oprit = false;  // reading stopped on purpose: cap reached or body not wanted
   std::string motiv;   // reason phrase of the last status line (redirects have their own)
+  std::optional<std::uint64_t> inceput;  // where the last answer's Content-Range begins
 
   std::string* memorie = nullptr;  // Get
 
-  const std::string* cale = nullptr;  // GetInFisier
+  const std::string* cale = nullptr;  // GetInFisierDeLa
   fs::perms mod{};
+  std::uint64_t de = 0;  // bytes already in the file
   std::optional<FisierScriere> fisier;
   std::optional<Eroare> eroareFisier;
+  bool adaugat = false;
+
+  // Whether the answer in hand carries the rest of the file: a 206 from byte `de`.
+  bool continua() const {
+    long cod = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &cod);
+    return cod == 206 && de > 0 && inceput == de;
+  }
+
+  // Opens the file for the answer in hand; false when its body is not wanted.
+  bool deschide() {
+    long cod = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &cod);
+    adaugat = continua();
+    if (cod != 200 && !adaugat) return false;
+    auto f = adaugat ? FisierScriere::Adauga(*cale, mod) : FisierScriere::Creeaza(*cale, mod);
+    if (!f) {
+      eroareFisier = detaliu::EroareScriere(f.error());
+      return false;
+    }
+    fisier.emplace(std::move(*f));
+    // The cap counts the whole file, what it held before included.
+    if (adaugat) plafon = plafon > de ? plafon - de : 0;
+    return true;
+  }
 };
 
 std::size_t PrimesteAntet(char* p, std::size_t, std::size_t n, void* ud) {
@@ -51,6 +79,16 @@ std::size_t PrimesteAntet(char* p, std::size_t, std::size_t n, void* ud) {
     rest = Curata(rest);
     const auto dupaCod = rest.find(' ');
     t.motiv = dupaCod == std::string_view::npos ? "" : std::string(Curata(rest.substr(dupaCod)));
+    t.inceput.reset();
+    return n;
+  }
+  constexpr std::string_view kInterval = "content-range:";
+  if (linie.size() > kInterval.size()) {
+    bool potrivit = true;
+    for (std::size_t i = 0; i < kInterval.size() && potrivit; ++i) {
+      potrivit = std::tolower(static_cast<unsigned char>(linie[i])) == kInterval[i];
+    }
+    if (potrivit) t.inceput = detaliu::InceputInterval(linie.substr(kInterval.size()));
   }
   return n;
 }
@@ -58,25 +96,17 @@ std::size_t PrimesteAntet(char* p, std::size_t, std::size_t n, void* ud) {
 std::size_t PrimesteCorp(char* p, std::size_t, std::size_t n, void* ud) {
   auto& t = *static_cast<Transfer*>(ud);
   if (t.cale != nullptr && !t.fisier) {
-    long cod = 0;
-    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &cod);
-    if (cod != 200) {
-      t.oprit = true;
+    if (!t.deschide()) {
+      t.oprit = !t.eroareFisier;
       return CURL_WRITEFUNC_ERROR;
     }
-    auto f = FisierScriere::Creeaza(*t.cale, t.mod);
-    if (!f) {
-      t.eroareFisier = f.error();
-      return CURL_WRITEFUNC_ERROR;
-    }
-    t.fisier.emplace(std::move(*f));
   }
   const std::size_t iau = static_cast<std::size_t>(std::min<std::uint64_t>(t.plafon - t.luati, n));
   if (iau > 0) {
     if (t.memorie != nullptr) {
       t.memorie->append(p, iau);
     } else if (auto r = t.fisier->scrie(std::string_view(p, iau)); !r) {
-      t.eroareFisier = r.error();
+      t.eroareFisier = detaliu::EroareScriere(r.error());
       return CURL_WRITEFUNC_ERROR;
     }
     t.luati += iau;
@@ -89,7 +119,8 @@ std::size_t PrimesteCorp(char* p, std::size_t, std::size_t n, void* ud) {
 }
 
 // Runs the request described by `t` and fills the status part of the answer.
-Poate<RaspunsHttp> Executa(const std::string& adresa, Durata limita, Transfer& t) {
+Poate<RaspunsHttp> Executa(const std::string& adresa, Durata limita, ClientHttp::Proxy proxy,
+                           Transfer& t) {
   PregatesteCurl();
   Curl curl(curl_easy_init());
   if (!curl) return Esec(detaliu::PrefixEroare(adresa) + "libcurl nu a putut fi pregătit");
@@ -102,7 +133,13 @@ Poate<RaspunsHttp> Executa(const std::string& adresa, Durata limita, Transfer& t
   curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A request that began over TLS stays on TLS, as WinHTTP's default policy keeps it.
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR,
+                   detaliu::EsteHttps(adresa) ? "https" : "http,https");
+  // An empty proxy also keeps libcurl from the environment's http_proxy and all_proxy.
+  if (proxy == ClientHttp::Proxy::Niciunul) curl_easy_setopt(c, CURLOPT_PROXY, "");
+  const std::string interval = std::to_string(t.de) + "-";
+  if (t.de > 0) curl_easy_setopt(c, CURLOPT_RANGE, interval.c_str());
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(ms));
@@ -128,6 +165,7 @@ Poate<RaspunsHttp> Executa(const std::string& adresa, Durata limita, Transfer& t
   r.cod = static_cast<int>(cod);
   r.stare = detaliu::TextStare(r.cod, t.motiv);
   r.octeti = t.luati;
+  r.adaugat = t.adaugat;
   return r;
 }
 
@@ -138,7 +176,7 @@ Poate<RaspunsHttp> ClientHttp::Get(const std::string& adresa, std::uint64_t plaf
   Transfer t;
   t.plafon = plafon == UINT64_MAX ? plafon : plafon + 1;
   t.memorie = &corp;
-  auto r = Executa(adresa, limita_, t);
+  auto r = Executa(adresa, limita_, proxy_, t);
   if (!r) return r;
   r->corp = std::move(corp);
   return r;
@@ -146,19 +184,29 @@ Poate<RaspunsHttp> ClientHttp::Get(const std::string& adresa, std::uint64_t plaf
 
 Poate<RaspunsHttp> ClientHttp::GetInFisier(const std::string& adresa, const std::string& cale,
                                            fs::perms mod, std::uint64_t plafon) const {
+  return GetInFisierDeLa(adresa, cale, mod, plafon, 0);
+}
+
+Poate<RaspunsHttp> ClientHttp::GetInFisierDeLa(const std::string& adresa, const std::string& cale,
+                                               fs::perms mod, std::uint64_t plafon,
+                                               std::uint64_t de) const {
   Transfer t;
   t.plafon = plafon;
   t.cale = &cale;
   t.mod = mod;
-  auto r = Executa(adresa, limita_, t);
-  if (!r) return r;  // a file already created is closed by `t`, its bytes kept
-  if (r->cod != 200) return r;
-  if (!t.fisier) {  // an empty body: no byte ever reached the callback
-    auto f = FisierScriere::Creeaza(cale, mod);
-    if (!f) return Esec(f.error());
-    t.fisier.emplace(std::move(*f));
+  t.de = de;
+  auto r = Executa(adresa, limita_, proxy_, t);
+  if (!r) return r;  // a file already opened is closed by `t`, its bytes kept
+  if (!t.fisier) {   // an empty body: no byte ever reached the callback
+    if (!t.deschide()) {
+      if (t.eroareFisier) return Esec(*t.eroareFisier);
+      return r;  // not an answer whose body is wanted: the file is not touched
+    }
+    r->adaugat = t.adaugat;
   }
-  if (auto inchis = t.fisier->inchide(); !inchis) return Esec(inchis.error());
+  if (auto inchis = t.fisier->inchide(); !inchis) {
+    return Esec(detaliu::EroareScriere(inchis.error()));
+  }
   return r;
 }
 

@@ -31,6 +31,7 @@ class ClientHttpTest : public ::testing::Test {
     r.Get("/eroare", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
     // The request's headers, one "name: value" per line.
     r.Get("/antete", [](const httplib::Request& req, httplib::Response& res) {
+      const_cast<httplib::Request&>(req).ranges.clear();  // always the whole list, 200
       std::string text;
       for (const auto& [nume, valoare] : req.headers) text += nume + ": " + valoare + "\n";
       res.set_content(text, "text/plain");
@@ -87,6 +88,28 @@ class ClientHttpTest : public ::testing::Test {
                                  sink.write(std::string(400, 'r').data(), 400);
                                  return true;
                                });
+    });
+    // Ranges as a web server serves them: a 206 from the asked byte, with its Content-Range.
+    r.Get(R"(/interval/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t n = std::stoul(req.matches[1]);
+      res.set_content_provider(n, "application/octet-stream",
+                               [](std::size_t dat, std::size_t lungime, httplib::DataSink& sink) {
+                                 const std::string felie = Corp(lungime, dat);
+                                 return sink.write(felie.data(), felie.size());
+                               });
+    });
+    // A server that ignores ranges: the whole body, 200.
+    r.Get(R"(/fara-interval/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const_cast<httplib::Request&>(req).ranges.clear();
+      res.set_content(Corp(std::stoul(req.matches[1])), "application/octet-stream");
+    });
+    // A 206 that does not continue the file: the whole body, announced as a range from 0.
+    r.Get(R"(/alt-interval/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const_cast<httplib::Request&>(req).ranges.clear();
+      const std::size_t n = std::stoul(req.matches[1]);
+      res.status = 206;
+      res.set_header("Content-Range", "bytes 0-" + std::to_string(n - 1) + "/" + std::to_string(n));
+      res.set_content(Corp(n), "application/octet-stream");
     });
     srv.porneste();
   }
@@ -262,6 +285,60 @@ TEST_F(ClientHttpTest, InFisier) {
       EXPECT_EQ(r->octeti, c.scris);
       EXPECT_EQ(suport::CitesteFisierTest(dest), Corp(c.scris));
     }
+  }
+}
+
+// The rest of a file whose beginning is already there.
+TEST_F(ClientHttpTest, InFisierDeLa) {
+  struct Caz {
+    std::string cale;
+    std::uint64_t de, plafon;
+    int cod;
+    bool adaugat;
+    std::string fisier;  // the file afterwards
+  };
+  const std::string inceput = Corp(400);
+  const Caz cazuri[] = {
+      {"/interval/1000", 400, 1 << 20, 206, true, Corp(1000)},
+      {"/interval/1000", 400, 700, 206, true, Corp(700)},  // the cap counts the whole file
+      {"/interval/1000", 0, 1 << 20, 200, false, Corp(1000)},
+      {"/fara-interval/1000", 400, 1 << 20, 200, false, Corp(1000)},
+      {"/fara-interval/1000", 400, 600, 200, false, Corp(600)},
+      {"/alt-interval/1000", 400, 1 << 20, 206, false, inceput},  // not touched
+      {"/eroare", 400, 1 << 20, 500, false, inceput},
+  };
+  const ClientHttp client(10s);
+  int i = 0;
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.cale + " de la " + std::to_string(c.de));
+    const std::string dest = dir.sub("r" + std::to_string(i++));
+    suport::ScrieFisierTest(dest, c.de > 0 ? inceput : std::string(50, 'z'));
+    auto r = client.GetInFisierDeLa(Url(c.cale), dest, kModFisier, c.plafon, c.de);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->cod, c.cod);
+    EXPECT_EQ(r->adaugat, c.adaugat);
+    EXPECT_EQ(suport::CitesteFisierTest(dest), c.fisier);
+  }
+}
+
+TEST_F(ClientHttpTest, ReluareaCereDoarIntervalul) {
+  const std::string dest = dir.sub("antete.txt");
+  suport::ScrieFisierTest(dest, "x");
+  // /antete answers 200 whatever the range: the file then holds the request's headers.
+  auto r = ClientHttp(5s).GetInFisierDeLa(Url("/antete"), dest, kModFisier, 4096, 123);
+  ASSERT_TRUE(r) << r.error().text();
+  const std::string antete = suport::CitesteFisierTest(dest);
+  EXPECT_NE(antete.find("Range: bytes=123-\n"), std::string::npos) << antete;
+  EXPECT_EQ(antete.find("User-Agent"), std::string::npos) << antete;
+}
+
+TEST_F(ClientHttpTest, InceputulIntervalului) {
+  EXPECT_EQ(detaliu::InceputInterval("bytes 400-999/1000"), 400u);
+  EXPECT_EQ(detaliu::InceputInterval(" bytes 0-0/1 "), 0u);
+  EXPECT_EQ(detaliu::InceputInterval("bytes 400-999/*"), 400u);
+  for (const char* rau : {"bytes 400-999/999", "bytes 500-400/1000", "bytes */1000",
+                          "octets 400-999/1000", "bytes 400-/1000", "bytes 400-999", ""}) {
+    EXPECT_EQ(detaliu::InceputInterval(rau), std::nullopt) << rau;
   }
 }
 

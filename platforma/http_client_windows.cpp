@@ -119,9 +119,13 @@ std::wstring Antet(HINTERNET cerere, DWORD care) {
 // A request whose status line and headers are in; the body is read with `citeste`.
 class Cerere {
  public:
-  static Poate<Cerere> Trimite(const std::string& adresa, Durata limita);
+  // With `de` above 0 the request asks for the bytes from there on.
+  static Poate<Cerere> Trimite(const std::string& adresa, Durata limita, ClientHttp::Proxy proxy,
+                               std::uint64_t de = 0);
 
   const RaspunsHttp& raspuns() const { return raspuns_; }
+  // Where the answer's Content-Range begins; nothing without one.
+  std::optional<std::uint64_t> inceput() const { return inceput_; }
 
   // Hands the body to `ia` in pieces, at most `plafon` bytes in all; stops reading there.
   template <class Ia>
@@ -139,9 +143,11 @@ class Cerere {
   Hinternet sesiune_, conexiune_, cerere_;
   RaspunsHttp raspuns_;
   std::optional<std::uint64_t> lungime_;  // Content-Length, when the server gave one
+  std::optional<std::uint64_t> inceput_;  // Content-Range's first byte, when it gave one
 };
 
-Poate<Cerere> Cerere::Trimite(const std::string& adresa, Durata limita) {
+Poate<Cerere> Cerere::Trimite(const std::string& adresa, Durata limita, ClientHttp::Proxy proxy,
+                              std::uint64_t de) {
   Cerere c(adresa, limita);
   const std::wstring url = Lat(adresa);
   URL_COMPONENTS parti{};
@@ -159,9 +165,13 @@ Poate<Cerere> Cerere::Trimite(const std::string& adresa, Durata limita) {
   cale.append(parti.lpszExtraInfo, parti.dwExtraInfoLength);
   if (cale.empty()) cale = L"/";
 
-  // No agent name: the request carries no header of the program's own.
-  c.sesiune_.reset(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                               WINHTTP_NO_PROXY_BYPASS, 0));
+  // No agent name: the request carries no header of the program's own, but for the range of a
+  // resumed download.
+  c.sesiune_.reset(WinHttpOpen(nullptr,
+                               proxy == ClientHttp::Proxy::Niciunul
+                                   ? WINHTTP_ACCESS_TYPE_NO_PROXY
+                                   : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!c.sesiune_) return Esec(c.eroare(GetLastError()));
   c.conexiune_.reset(WinHttpConnect(c.sesiune_.get(), gazda.c_str(), parti.nPort, 0));
   if (!c.conexiune_) return Esec(c.eroare(GetLastError()));
@@ -171,9 +181,18 @@ Poate<Cerere> Cerere::Trimite(const std::string& adresa, Durata limita) {
                          parti.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
   if (!c.cerere_) return Esec(c.eroare(GetLastError()));
   HINTERNET h = c.cerere_.get();
+  // The default already, said here because an HTTPS request that fell back to plain HTTP would
+  // carry the package over a link anyone on the way can change.
+  DWORD politica = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+  if (!WinHttpSetOption(h, WINHTTP_OPTION_REDIRECT_POLICY, &politica, sizeof politica)) {
+    return Esec(c.eroare(GetLastError()));
+  }
 
   if (!c.termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa, limita));
-  if (!WinHttpSendRequest(h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+  const std::wstring interval = de > 0 ? L"Range: bytes=" + std::to_wstring(de) + L"-" : L"";
+  if (!WinHttpSendRequest(h, interval.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : interval.c_str(),
+                          interval.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA,
+                          0, 0, 0)) {
     return Esec(c.eroare(GetLastError()));
   }
   if (!c.termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa, limita));
@@ -194,6 +213,7 @@ Poate<Cerere> Cerere::Trimite(const std::string& adresa, Durata limita) {
   if (!lungime.empty() && ec == std::errc() && p == lungime.data() + lungime.size()) {
     c.lungime_ = l;
   }
+  c.inceput_ = detaliu::InceputInterval(Ingust(Antet(h, WINHTTP_QUERY_CONTENT_RANGE)));
   return c;
 }
 
@@ -236,7 +256,7 @@ Poate<std::uint64_t> Cerere::citeste(std::uint64_t plafon, Ia&& ia) {
 }  // namespace
 
 Poate<RaspunsHttp> ClientHttp::Get(const std::string& adresa, std::uint64_t plafon) const {
-  auto c = Cerere::Trimite(adresa, limita_);
+  auto c = Cerere::Trimite(adresa, limita_, proxy_);
   if (!c) return Esec(c.error());
   std::string corp;
   auto n = c->citeste(plafon == UINT64_MAX ? plafon : plafon + 1,
@@ -253,15 +273,27 @@ Poate<RaspunsHttp> ClientHttp::Get(const std::string& adresa, std::uint64_t plaf
 
 Poate<RaspunsHttp> ClientHttp::GetInFisier(const std::string& adresa, const std::string& cale,
                                            fs::perms mod, std::uint64_t plafon) const {
-  auto c = Cerere::Trimite(adresa, limita_);
+  return GetInFisierDeLa(adresa, cale, mod, plafon, 0);
+}
+
+Poate<RaspunsHttp> ClientHttp::GetInFisierDeLa(const std::string& adresa, const std::string& cale,
+                                               fs::perms mod, std::uint64_t plafon,
+                                               std::uint64_t de) const {
+  auto c = Cerere::Trimite(adresa, limita_, proxy_, de);
   if (!c) return Esec(c.error());
   RaspunsHttp r = c->raspuns();
-  if (r.cod != 200) return r;
-  auto f = FisierScriere::Creeaza(cale, mod);
-  if (!f) return Esec(f.error());
-  auto n = c->citeste(plafon, [&](std::string_view b) { return f->scrie(b); });
+  r.adaugat = r.cod == 206 && de > 0 && c->inceput() == de;
+  if (r.cod != 200 && !r.adaugat) return r;
+  auto f = r.adaugat ? FisierScriere::Adauga(cale, mod) : FisierScriere::Creeaza(cale, mod);
+  if (!f) return Esec(detaliu::EroareScriere(f.error()));
+  // The cap counts the whole file, what it held before included.
+  const std::uint64_t ramas = !r.adaugat ? plafon : plafon > de ? plafon - de : 0;
+  auto n = c->citeste(ramas, [&](std::string_view b) -> Poate<void> {
+    if (auto s = f->scrie(b); !s) return Esec(detaliu::EroareScriere(s.error()));
+    return {};
+  });
   if (!n) return Esec(n.error());  // `f` closes, keeping what was written
-  if (auto inchis = f->inchide(); !inchis) return Esec(inchis.error());
+  if (auto inchis = f->inchide(); !inchis) return Esec(detaliu::EroareScriere(inchis.error()));
   r.octeti = *n;
   return r;
 }

@@ -50,6 +50,7 @@ masoara "$linux/bench/bench_masuri" descarcare "${wine_args[@]}"
 masoara "$linux/bench/bench_pachet"
 masoara "$linux/bench/bench_manifest"
 masoara "$linux/bench/bench_masuri" ciclu
+masoara "$linux/bench/bench_masuri" verificari "${wine_args[@]}"
 masoara "$linux/bench/bench_masuri" pornire "${wine_args[@]}"
 flock -u 9
 # The long runs use free ports of their own (the Windows one the prefix's program-files folder).

@@ -355,7 +355,16 @@ const Rand kRanduri[] = {
        c.retine();
        return c.cicluCuLimita(1s);
      },
-     faza::kDescarca, "descărcarea a eșuat: GET " + kBaza + "/2.0.15/windows: "},
+     faza::kDescarca, "descărcarea a eșuat: GET " + kBaza + "/2.0.15/windows: ",
+     [](Camp& c, const Stare&) {
+       // The one byte that came stays, tied to the entry it was fetched for.
+       const std::string partial = c.descarcat("2.0.15") + ".partial";
+       const auto a = AmprentaFisierului(c.pachet15);
+       ASSERT_TRUE(a);
+       EXPECT_EQ(suport::CitesteFisierTest(partial).size(), 1u);
+       EXPECT_NE(suport::CitesteFisierTest(partial + ".intrare").find(a->sha256),
+                 std::string::npos);
+     }},
 
     // Path tricks in the signed manifest's package path: nothing is written outside
     // "descarcari", and nothing is asked of the server for such a package.
@@ -470,7 +479,8 @@ TEST_F(Atacuri, CeFaceProgramulLaFiecare) {
     for (const auto& f : c.fisiere()) {
       if (c.inainte.contains(f)) continue;
       EXPECT_NE(platforma::NumeFisier(f), "instalat") << "an installer ran: " << f;
-      EXPECT_EQ(f.find(".partial"), std::string::npos) << f;
+      // Only a download cut short keeps what arrived, for the next cycle to continue.
+      if (s.Faza != faza::kDescarca) EXPECT_EQ(f.find(".partial"), std::string::npos) << f;
       const bool alLui =
           f == date + "/stare.json" || f == date + "/manifest.json" ||
           f == date + "/manifest.json.sig" || f == date + "/vidovurodore.log" ||

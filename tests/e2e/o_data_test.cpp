@@ -135,10 +135,41 @@ TEST_F(OData, ServerulSeComportaRau) {
     const Stare s = t.oData();
     EXPECT_EQ(s.Faza, c.faza);
     EXPECT_TRUE(s.Motiv.starts_with(c.motiv)) << s.Motiv;
-    // Only what passed its checks stays: nothing of 2.0.15.
-    for (const auto& f : t.inDescarcari()) EXPECT_EQ(f.find(".partial"), std::string::npos) << f;
+    // Nothing of 2.0.15 passed its checks; the bytes of a body cut short stay, with the entry
+    // they were fetched for, for the next cycle to continue.
     EXPECT_FALSE(platforma::Exista(t.descarcat("2.0.15")));
+    const bool rupt = std::string(c.nume) == "pachet rupt";
+    EXPECT_EQ(platforma::Exista(t.descarcat("2.0.15") + ".partial"), rupt);
+    EXPECT_EQ(platforma::Exista(t.descarcat("2.0.15") + ".partial.intrare"), rupt);
   }
+}
+
+// A link that never carries a whole package in one request: each answer is cut after a slice,
+// and the package arrives over several cycles, each asking for the rest.
+TEST_F(OData, PachetulSosesteInFeliiPesteMaiMulteCicluri) {
+  publica(1, pachet15);
+  porneste();
+  const auto a = AmprentaFisierului(pachet15);
+  ASSERT_TRUE(a);
+  const std::int64_t felie = a->octeti / 3 + 1;
+  ASSERT_TRUE(srv->control(R"({"/descarca/rudad-evorizo/2.0.15/windows": {"felie_octeti": )" +
+                           std::to_string(felie) + "}}"));
+  Stare s;
+  int cicluri = 0;
+  do {
+    s = oData();
+    ++cicluri;
+  } while (s.Faza == actualizare::faza::kDescarca && cicluri < 6);
+  EXPECT_EQ(cicluri, 3);
+  EXPECT_EQ(s.Faza, actualizare::faza::kAsteaptaLiber) << s.Motiv;
+  EXPECT_EQ(suport::CitesteFisierTest(descarcat("2.0.15")), suport::CitesteFisierTest(pachet15));
+  std::vector<std::string> cerute;
+  for (const auto& c : srv->cereri()) {
+    if (c.starts_with("GET /descarca/rudad-evorizo/2.0.15/")) cerute.push_back(c);
+  }
+  const std::string cale = "GET /descarca/rudad-evorizo/2.0.15/windows";
+  EXPECT_EQ(cerute, (std::vector<std::string>{cale, cale + " bytes=" + std::to_string(felie) + "-",
+                                              cale + " bytes=" + std::to_string(2 * felie) + "-"}));
 }
 
 TEST_F(OData, AgentulTacut) {

@@ -5,16 +5,21 @@
 // GET /descarca/rudad-evorizo/manifest.json      -> <folder>/manifest.json
 // GET /descarca/rudad-evorizo/manifest.json.sig  -> <folder>/manifest.json.sig
 // GET /descarca/rudad-evorizo/<v>/<sistem>       -> <folder>/<v>/<sistem>
-// Anything else, or a missing file, is 404. Each request line ("GET /path") is printed
-// to standard output as it arrives. "<folder>/control.json", read again for every
-// request, misbehaves on demand, per path or for "*":
+// Anything else, or a missing file, is 404. Each request line ("GET /path", followed by
+// its "bytes=N-" when it asks for a range) is printed to standard output as it arrives.
+// "<folder>/control.json", read again for every request, misbehaves on demand, per path or for "*":
 //   {"/descarca/rudad-evorizo/manifest.json": {"stare": 503},
 //    "*": {"adauga_octeti": 100, "intarziere_ms": 3000, "pauza_dupa_octeti": 10,
 //          "inchide_dupa_octeti": 10}}
 // "stare" answers with that status; "adauga_octeti" sends that many bytes beyond the
 // file; "intarziere_ms" stalls before the answer, or after "pauza_dupa_octeti" bytes
 // of the body when that is given; "inchide_dupa_octeti" drops the connection after
-// that many bytes of a body announced whole.
+// that many bytes of a body announced whole; "felie_octeti" drops it after that many
+// bytes of each answer, wherever it began.
+// A request for "Range: bytes=N-" gets a 206 with the rest from byte N (positions in
+// "pauza_dupa_octeti" and "inchide_dupa_octeti" stay counted from the file's first byte), or
+// a 416 when N is not inside it; "ignora_intervale": true answers it with the whole file and
+// 200, "interval_strain": true with the whole file as a 206 from byte 0.
 #include <httplib.h>
 
 #include <algorithm>
@@ -24,6 +29,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -70,7 +76,9 @@ class Server {
     e2e::PortExclusiv(svr);
     svr.set_pre_routing_handler([](const httplib::Request& q, httplib::Response&) {
       std::lock_guard l(mutexIesire);
-      std::cout << q.method << " " << q.path << std::endl;
+      const std::string interval = q.get_header_value("Range");
+      std::cout << q.method << " " << q.path << (interval.empty() ? "" : " " + interval)
+                << std::endl;
       return httplib::Server::HandlerResponse::Unhandled;
     });
     svr.Get(".*", [this](const httplib::Request& q, httplib::Response& r) { Raspunde(q, r); });
@@ -105,6 +113,8 @@ class Server {
   }
 
   void Raspunde(const httplib::Request& q, httplib::Response& r) {
+    // Ranges are answered here, by the rules of control.json, not by the library.
+    const_cast<httplib::Request&>(q).ranges.clear();
     const Json c = Control(q.path);
     const std::int64_t intarziere = Intreg(c, "intarziere_ms", 0);
     const std::int64_t pauzaDupa = Intreg(c, "pauza_dupa_octeti", -1);
@@ -124,28 +134,64 @@ class Server {
     }
     auto corp = std::make_shared<std::string>(std::move(*continut));
     const auto total = corp->size() + static_cast<std::size_t>(Intreg(c, "adauga_octeti", 0));
+    std::size_t de = 0;
+    if (const auto cerut = Interval(q.get_header_value("Range"));
+        cerut && !Da(c, "ignora_intervale")) {
+      if (Da(c, "interval_strain")) {
+        r.status = 206;
+        r.set_header("Content-Range",
+                     "bytes 0-" + std::to_string(total - 1) + "/" + std::to_string(total));
+      } else if (*cerut >= total) {
+        r.status = 416;
+        r.set_header("Content-Range", "bytes */" + std::to_string(total));
+        return;
+      } else {
+        de = *cerut;
+        r.status = 206;
+        r.set_header("Content-Range", "bytes " + std::to_string(de) + "-" +
+                                          std::to_string(total - 1) + "/" + std::to_string(total));
+      }
+    }
     const std::int64_t inchideDupa = Intreg(c, "inchide_dupa_octeti", -1);
+    const std::int64_t felie = Intreg(c, "felie_octeti", -1);
     const std::string tip =
         q.path.ends_with(".json") ? "application/json" : "application/octet-stream";
     r.set_content_provider(
-        total, tip, [=](std::size_t offset, std::size_t lungime, httplib::DataSink& sink) {
+        total - de, tip, [=](std::size_t relativ, std::size_t lungime, httplib::DataSink& sink) {
+          const std::size_t offset = de + relativ;
           if (static_cast<std::int64_t>(offset) == pauzaDupa) {
             Dormi(intarziere);
             if (semnalOprire) return false;
           }
           std::size_t n = std::min<std::size_t>(lungime, 65536);
           // Stop exactly at the byte where a pause or a dropped connection is asked.
-          for (const std::int64_t limita : {pauzaDupa, inchideDupa}) {
+          for (const std::int64_t limita :
+               {pauzaDupa, inchideDupa,
+                felie >= 0 ? static_cast<std::int64_t>(de) + felie : std::int64_t{-1}}) {
             if (limita > static_cast<std::int64_t>(offset)) {
               n = std::min<std::size_t>(n, static_cast<std::size_t>(limita) - offset);
             }
           }
           if (inchideDupa >= 0 && static_cast<std::int64_t>(offset) >= inchideDupa) return false;
+          if (felie >= 0 && static_cast<std::int64_t>(relativ) >= felie) return false;
           std::string bucata;
           if (offset < corp->size()) bucata = corp->substr(offset, n);
           bucata.resize(n, 'x');  // the bytes beyond the file
           return sink.write(bucata.data(), bucata.size());
         });
+  }
+
+  static bool Da(const Json& o, const char* cheie) {
+    const auto it = o.find(cheie);
+    return it != o.end() && it->is_boolean() && it->get<bool>();
+  }
+
+  // N of "bytes=N-"; nothing for no header or any other form.
+  static std::optional<std::size_t> Interval(const std::string& antet) {
+    static const std::regex kDeLa(R"(bytes=(\d{1,18})-)");
+    std::smatch m;
+    if (!std::regex_match(antet, m, kDeLa)) return std::nullopt;
+    return static_cast<std::size_t>(std::stoull(m[1].str()));
   }
 
   std::string folder_;

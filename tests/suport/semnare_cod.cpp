@@ -137,6 +137,53 @@ Semnatar AutoritateTest::Emite(const Subiect& s) {
   return {baza + ".pem", cheieSemnatari_};
 }
 
+Semnatar AutoritateTest::EmiteServer(const std::string& nume, bool expirat) {
+  const std::string baza = In(director_, "server-" + std::to_string(++emise_));
+  ScrieFisierTest(baza + ".ext",
+                  "basicConstraints=CA:FALSE\n"
+                  "keyUsage=critical,digitalSignature,keyEncipherment\n"
+                  "extendedKeyUsage=serverAuth\n"
+                  "subjectAltName=DNS:" +
+                      nume + "\n");
+  Ruleaza({"openssl", "req", "-new", "-key", G(cheieSemnatari_), "-subj", "/CN=" + Valoare(nume),
+           "-out", G(baza + ".csr")},
+          director_);
+  // A validity of minus one day ends a day before it begins: expired, whatever else is checked.
+  Ruleaza({"openssl", "x509", "-req", "-in", G(baza + ".csr"), "-CA", G(certificat_), "-CAkey",
+           G(cheie_), "-set_serial", Aleator64Hex(), "-days", expirat ? "-1" : "2", "-extfile",
+           G(baza + ".ext"), "-out", G(baza + ".pem")},
+          director_);
+  return {baza + ".pem", cheieSemnatari_};
+}
+
+Semnatar ServerAutosemnat(const std::string& director, const std::string& nume) {
+  fs::create_directories(Cale(director));
+  const std::string cheie = In(director, "autosemnat.key");
+  const std::string certificat = In(director, "autosemnat.pem");
+  Ruleaza({"openssl",
+           "req",
+           "-x509",
+           "-newkey",
+           "ec",
+           "-pkeyopt",
+           "ec_paramgen_curve:P-256",
+           "-nodes",
+           "-keyout",
+           G(cheie),
+           "-out",
+           G(certificat),
+           "-days",
+           "2",
+           "-subj",
+           "/CN=" + Valoare(nume),
+           "-addext",
+           "subjectAltName=DNS:" + nume,
+           "-addext",
+           "extendedKeyUsage=serverAuth"},
+          director);
+  return {certificat, cheie};
+}
+
 std::string ImaginePeMinima(std::string_view continut) {
   if (continut.size() > 0x100) throw std::invalid_argument("conținut PE prea lung");
   std::string b(0x400, '\0');

@@ -33,6 +33,9 @@ class AutoritateTest {
   // A code-signing certificate for `s`, issued now and valid for two days. The certificates of
   // one authority share one key, which saves a key generation per certificate.
   Semnatar Emite(const Subiect& s);
+  // A TLS server certificate for the DNS name `nume`, valid from now for two days or, with
+  // `expirat`, one whose validity ended a day ago.
+  Semnatar EmiteServer(const std::string& nume, bool expirat = false);
 
  private:
   std::string director_;
@@ -41,6 +44,9 @@ class AutoritateTest {
   std::string cheieSemnatari_;
   int emise_ = 0;
 };
+
+// A self-signed TLS server certificate for the DNS name `nume`, with its own key, in `director`.
+Semnatar ServerAutosemnat(const std::string& director, const std::string& nume);
 
 // A small valid PE32+ image (x86-64 console program whose entry returns 0) with `continut`, at
 // most 256 bytes, in its one section at offset kPozitieContinutPe.

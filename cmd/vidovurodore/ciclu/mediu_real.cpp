@@ -48,7 +48,10 @@ void RaspunsActualizare::citeste(CititorJson& c, const Json& o) {
 namespace detaliu {
 
 std::optional<Json> JsonDeLaAgent(const std::string& adresa, Durata limita) {
-  auto r = platforma::ClientHttp(limita).Get(adresa, kPlafonAgent);
+  // The agent is on loopback: a machine-wide proxy that does not exempt 127.0.0.1 would
+  // otherwise get every question, and the agent's answers would never arrive.
+  auto r = platforma::ClientHttp(limita, platforma::ClientHttp::Proxy::Niciunul)
+               .Get(adresa, kPlafonAgent);
   if (!r || r->cod != 200) return std::nullopt;
   return JsonDinCorp(std::move(r->corp));
 }
@@ -93,6 +96,12 @@ mediuReal mediuNou(const std::string& dir) {
 }
 
 Poate<void> mediuReal::Descarca(const Pachet& p, const std::string& dest) {
+  auto r = DescarcaDeLa(p, dest, 0);
+  if (!r) return Esec(r.error());
+  return {};
+}
+
+Poate<bool> mediuReal::DescarcaDeLa(const Pachet& p, const std::string& dest, std::int64_t de) {
   // --- Security-critical: only a version part that is a version text reaches the
   // server's path; the file name never does. ---
   const auto parti = platforma::Desparte(p.Cale, "/");
@@ -102,15 +111,23 @@ Poate<void> mediuReal::Descarca(const Pachet& p, const std::string& dest) {
   }
   const std::string versiune(parti[1]);
   // --- End of the security-critical stretch. ---
+  // The cap counts the whole file, the bytes of earlier cycles included.
   constexpr auto maxim = std::numeric_limits<std::int64_t>::max();
   const std::int64_t plafon = p.Octeti > maxim - kRezervaPachet
                                   ? maxim
                                   : std::max<std::int64_t>(0, p.Octeti + kRezervaPachet);
-  auto r = web.GetInFisier(baza + "/" + versiune + "/" + sistem, dest, platforma::kMod600,
-                           static_cast<std::uint64_t>(plafon));
+  const std::string adresa = baza + "/" + versiune + "/" + sistem;
+  const auto cere = [&](std::int64_t dela) {
+    return web.GetInFisierDeLa(adresa, dest, platforma::kMod600, static_cast<std::uint64_t>(plafon),
+                               static_cast<std::uint64_t>(std::max<std::int64_t>(0, dela)));
+  };
+  auto r = cere(de);
+  // A 206 that does not continue the file, or a range the server cannot serve: the whole
+  // package again, in a request of its own.
+  if (r && de > 0 && !r->adaugat && (r->cod == 206 || r->cod == 416)) r = cere(0);
   if (!r) return Esec(r.error());
-  if (r->cod != 200) return Esec("pachetul " + versiune + ": " + r->stare);
-  return {};
+  if (r->cod != 200 && !r->adaugat) return Esec("pachetul " + versiune + ": " + r->stare);
+  return r->adaugat;
 }
 
 Poate<std::string> mediuReal::descarcaLimitat(const std::string& adresa,

@@ -58,8 +58,8 @@ struct RaspunsActualizare {
 
 namespace detaliu {
 
-// One GET to the agent with a fresh client: the one JSON value read from at most the
-// first 65536 bytes of a 200 answer. Nothing for a transport error, a time-out, another
+// One GET to the agent with a fresh client that no proxy sees: the one JSON value read from at
+// most the first 65536 bytes of a 200 answer. Nothing for a transport error, a time-out, another
 // status, or text that is not a whole JSON value within those bytes.
 std::optional<platforma::Json> JsonDeLaAgent(const std::string& adresa, Durata limita);
 // The one JSON value of an answer's body, read as JsonDeLaAgent reads it.
@@ -94,6 +94,8 @@ class mediuReal final : public actualizare::Mediu {
 
   [[nodiscard]] Poate<void> Descarca(const actualizare::Pachet& p,
                                      const std::string& dest) override;
+  [[nodiscard]] Poate<bool> DescarcaDeLa(const actualizare::Pachet& p, const std::string& dest,
+                                         std::int64_t de) override;
   [[nodiscard]] Poate<actualizare::ManifestDescarcat> DescarcaManifest() override;
   [[nodiscard]] Poate<void> PornesteGarda(const std::string& tinta, const std::string& cale,
                                           const std::string& caleVeche) override;

@@ -13,7 +13,7 @@
 
 namespace vidovurodore {
 
-void ciclu(const std::string& dir) {
+void ciclu(const std::string& dir, actualizare::MemorieVerificari* memorie) {
   farCadere([&] {
     // Every cycle: what an administrator or an installer changed meanwhile is set right before
     // anything is downloaded or started.
@@ -21,7 +21,8 @@ void ciclu(const std::string& dir) {
     mediuReal m = mediuNou(dir);
     // No keys of its own: the cycle then verifies with the keys built into the program. The
     // installed version is asked through the environment's guard of the agent's port.
-    const actualizare::Config cfg{dir, {}, [paza = m.paza] { return versiuneaInstalata(*paza); }};
+    const actualizare::Config cfg{
+        dir, {}, [paza = m.paza] { return versiuneaInstalata(*paza); }, memorie};
     actualizare::Ciclu(m, cfg, platforma::Timp::Acum());
   });
 }

@@ -4,12 +4,14 @@
 #include <functional>
 #include <string>
 
+#include "actualizare/memorie_verificari.h"
 #include "cmd/vidovurodore/ciclu/agent.h"
 
 namespace vidovurodore {
 
-// One update cycle for the data folder `dir`, after its rules are set; nothing escapes it.
-void ciclu(const std::string& dir);
+// One update cycle for the data folder `dir`, with the verdicts that the service keeps between
+// its cycles (none: every package is checked in full); nothing escapes it.
+void ciclu(const std::string& dir, actualizare::MemorieVerificari* memorie = nullptr);
 // Sets the rules of the data folder `dir` (AplicaDrepturile); a failure is logged behind `rol`.
 void aplicaDrepturile(const std::string& dir, const std::string& rol);
 // Runs `ciclu` and catches whatever escapes it, logging

@@ -2,6 +2,7 @@
 // with OpenSSL against a trust store, then the same O and CN rule as on Windows.
 #include "cmd/vidovurodore/semnatura/semnatura_posix.h"
 
+#include <fcntl.h>
 #include <openssl/asn1.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -10,13 +11,21 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
+#include "cmd/vidovurodore/os/fd_posix.h"
 #include "cmd/vidovurodore/semnatura/semnatura.h"
 #include "platforma/base64.h"
 #include "platforma/fisiere.h"
@@ -83,18 +92,79 @@ std::uint16_t Le16(std::string_view b, std::size_t poz) {
   return std::uint16_t(std::uint8_t(b[poz]) | std::uint8_t(b[poz + 1]) << 8);
 }
 
+// The bytes of a package are read in blocks of this size: a check holds one block of the file
+// at a time, whatever the file's size, besides the signature itself.
+constexpr std::size_t kBloc = 1 << 20;
+
+// A package file read at chosen offsets.
+class FisierPachet {
+ public:
+  [[nodiscard]] static Poate<FisierPachet> Deschide(const std::string& cale) {
+    Fd fd(::open(cale.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return Esec(eroare("open", cale));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Esec(eroare("stat", cale));
+    return FisierPachet(std::move(fd), cale, static_cast<std::uint64_t>(st.st_size));
+  }
+
+  std::uint64_t marime() const { return marime_; }
+
+  // Exactly the `n` bytes at `poz`, which the caller knows to lie inside the file.
+  [[nodiscard]] Poate<std::string> citeste(std::uint64_t poz, std::size_t n) const {
+    std::string b;
+    if (auto r = citesteIn(poz, n, b); !r) return Esec(r.error());
+    return b;
+  }
+
+  // Hands the bytes [de, pana) to `ia`, a block at a time, all through one buffer.
+  [[nodiscard]] Poate<void> parcurge(std::uint64_t de, std::uint64_t pana,
+                                     const std::function<Poate<void>(std::string_view)>& ia) const {
+    std::string bloc;
+    for (std::uint64_t poz = de; poz < pana;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBloc, pana - poz));
+      if (auto r = citesteIn(poz, n, bloc); !r) return r;
+      if (auto r = ia(bloc); !r) return r;
+      poz += n;
+    }
+    return {};
+  }
+
+ private:
+  FisierPachet(Fd fd, std::string cale, std::uint64_t marime)
+      : fd_(std::move(fd)), cale_(std::move(cale)), marime_(marime) {}
+
+  // The `n` bytes at `poz` into `b`, whose room is kept for the next read.
+  [[nodiscard]] Poate<void> citesteIn(std::uint64_t poz, std::size_t n, std::string& b) const {
+    b.resize(n);
+    std::size_t luat = 0;
+    while (luat < n) {
+      const ssize_t r =
+          ::pread(fd_.get(), b.data() + luat, n - luat, static_cast<off_t>(poz + luat));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return Esec(eroare("read", cale_));
+      if (r == 0) return Esec("read " + cale_ + ": fișierul s-a scurtat în timpul citirii");
+      luat += static_cast<std::size_t>(r);
+    }
+    return {};
+  }
+
+  static Eroare eroare(const char* operatie, const std::string& cale) {
+    return platforma::EroareFisier(operatie, cale, std::error_code(errno, std::generic_category()));
+  }
+
+  Fd fd_;
+  std::string cale_;
+  std::uint64_t marime_;
+};
+
 // What a signed file holds: the bytes its signature covers and the signature itself.
 struct FisierSemnat {
-  std::vector<std::string_view> acoperit;  // a PE file's covered stretches, in order
+  // A PE file's covered stretches, in order, as [first, end) offsets; a script's text is
+  // [0, the start of its signature block), hashed as UTF-16.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> acoperit;
   bool script = false;
-  std::string utf16;         // a script's content as it is hashed
   std::string der;           // the PKCS#7 SignedData
   std::string_view oidDate;  // the kind of data the signature must name
-
-  std::vector<std::string_view> deAmprentat() const {
-    if (script) return {utf16};
-    return acoperit;
-  }
 };
 
 Eroare Nesemnat() {
@@ -103,83 +173,133 @@ Eroare Nesemnat() {
 
 // --- Security-critical: which bytes of a PE file the signature covers. Every offset is checked
 // against the file's size before use.
-[[nodiscard]] Poate<FisierSemnat> DesparteImaginePe(std::string_view f) {
+[[nodiscard]] Poate<FisierSemnat> DesparteImaginePe(const FisierPachet& f) {
   const auto stricat = [](std::string ce) { return Esec("fișier PE deteriorat: " + ce); };
-  if (f.size() < 64) return stricat("prea scurt");
-  const std::uint64_t antetPe = Le32(f, 0x3C);
-  if (antetPe + 24 + 2 > f.size() || f.substr(antetPe, 4) != std::string_view("PE\0\0", 4)) {
-    return stricat("lipsește semnătura PE");
-  }
+  const std::uint64_t marime = f.marime();
+  if (marime < 64) return stricat("prea scurt");
+  auto antet = f.citeste(0x3C, 4);
+  if (!antet) return Esec(antet.error());
+  const std::uint64_t antetPe = Le32(*antet, 0);
+  if (antetPe + 24 + 2 > marime) return stricat("lipsește semnătura PE");
+  auto semnaturaPe = f.citeste(antetPe, 4);
+  if (!semnaturaPe) return Esec(semnaturaPe.error());
+  if (*semnaturaPe != std::string_view("PE\0\0", 4)) return stricat("lipsește semnătura PE");
   const std::uint64_t optional = antetPe + 24;
-  const std::uint16_t magic = Le16(f, optional);
+  auto m = f.citeste(optional, 2);
+  if (!m) return Esec(m.error());
+  const std::uint16_t magic = Le16(*m, 0);
   if (magic != 0x10B && magic != 0x20B) return stricat("antet opțional necunoscut");
   const std::uint64_t plus = magic == 0x20B ? 16 : 0;
   const std::uint64_t sumaControl = optional + 64;
   const std::uint64_t numarDirectoare = optional + 92 + plus;
   const std::uint64_t intrareCertificate = optional + 96 + plus + 4 * 8;  // directory entry 4
-  if (intrareCertificate + 8 > f.size()) return stricat("antet opțional trunchiat");
-  if (Le32(f, numarDirectoare) < 5) return Esec(Nesemnat());
+  if (intrareCertificate + 8 > marime) return stricat("antet opțional trunchiat");
+  auto numar = f.citeste(numarDirectoare, 4);
+  if (!numar) return Esec(numar.error());
+  if (Le32(*numar, 0) < 5) return Esec(Nesemnat());
 
-  const std::uint64_t inceput = Le32(f, intrareCertificate);
-  const std::uint64_t lungime = Le32(f, intrareCertificate + 4);
+  auto intrare = f.citeste(intrareCertificate, 8);
+  if (!intrare) return Esec(intrare.error());
+  const std::uint64_t inceput = Le32(*intrare, 0);
+  const std::uint64_t lungime = Le32(*intrare, 4);
   if (inceput == 0 && lungime == 0) return Esec(Nesemnat());
   // Anything after the certificate table would be covered by no hash.
-  if (inceput < intrareCertificate + 8 || lungime < 8 || inceput + lungime != f.size()) {
+  if (inceput < intrareCertificate + 8 || lungime < 8 || inceput + lungime != marime) {
     return Esec("tabela certificatelor nu se încheie la sfârșitul fișierului");
   }
   // Only the first WIN_CERTIFICATE entry is examined.
-  const std::uint32_t lungimeIntrare = Le32(f, inceput);
-  const std::uint16_t revizie = Le16(f, inceput + 4);
-  const std::uint16_t tip = Le16(f, inceput + 6);
+  auto certificat = f.citeste(inceput, 8);
+  if (!certificat) return Esec(certificat.error());
+  const std::uint32_t lungimeIntrare = Le32(*certificat, 0);
+  const std::uint16_t revizie = Le16(*certificat, 4);
+  const std::uint16_t tip = Le16(*certificat, 6);
   if (revizie != 0x0200 || tip != 0x0002 || lungimeIntrare < 8 || lungimeIntrare > lungime) {
     return Esec("tabela certificatelor nu începe cu o semnătură PKCS#7");
   }
 
   FisierSemnat s;
-  s.acoperit = {f.substr(0, sumaControl),
-                f.substr(sumaControl + 4, intrareCertificate - sumaControl - 4),
-                f.substr(intrareCertificate + 8, inceput - intrareCertificate - 8)};
-  s.der = std::string(f.substr(inceput + 8, lungimeIntrare - 8));
+  s.acoperit = {
+      {0, sumaControl}, {sumaControl + 4, intrareCertificate}, {intrareCertificate + 8, inceput}};
+  auto der = f.citeste(inceput + 8, lungimeIntrare - 8);
+  if (!der) return Esec(der.error());
+  s.der = std::move(*der);
   s.oidDate = kOidImaginePe;
   return s;
 }
 // --- End of the security-critical part.
 
 // A script's text as osslsigncode hashes it: UTF-8 turned into UTF-16LE, each invalid byte
-// becoming U+FFFD on its own.
-std::string Utf16Le(std::string_view t) {
-  std::string r;
-  r.reserve(t.size() * 2);
-  const auto unitate = [&](std::uint32_t u) {
-    r += char(u & 0xFF);
-    r += char(u >> 8);
-  };
-  for (std::size_t i = 0; i < t.size();) {
-    const auto car = platforma::PrimulCaracter(t.substr(i));
-    std::uint32_t rune = car ? car->cod : 0xFFFD;
-    const std::size_t lungime = car ? car->lungime : 1;
-    if (rune >= 0x10000) {
-      rune -= 0x10000;
-      unitate(0xD800 | (rune >> 10));
-      unitate(0xDC00 | (rune & 0x3FF));
-    } else {
-      unitate(rune);
+// becoming U+FFFD on its own. Fed in pieces: a character split between two pieces is decoded
+// whole, as it would be in one piece.
+class Utf16Le {
+ public:
+  // The UTF-16LE of `t` after what came before, up to a character that may go on in the next
+  // piece; `ultima` ends the text.
+  std::string adauga(std::string_view t, bool ultima) {
+    rest_.append(t);
+    std::string r;
+    r.reserve(rest_.size() * 2);
+    const auto unitate = [&](std::uint32_t u) {
+      r += char(u & 0xFF);
+      r += char(u >> 8);
+    };
+    const std::string_view text = rest_;
+    std::size_t i = 0;
+    // No sequence is longer than 4 bytes, so what can be decided with 4 bytes in view is
+    // decided as it would be with the whole text in view.
+    while (i < text.size() && (ultima || text.size() - i >= 4)) {
+      const auto car = platforma::PrimulCaracter(text.substr(i));
+      std::uint32_t rune = car ? car->cod : 0xFFFD;
+      const std::size_t lungime = car ? car->lungime : 1;
+      if (rune >= 0x10000) {
+        rune -= 0x10000;
+        unitate(0xD800 | (rune >> 10));
+        unitate(0xDC00 | (rune & 0x3FF));
+      } else {
+        unitate(rune);
+      }
+      i += lungime;
     }
-    i += lungime;
+    rest_.erase(0, i);
+    return r;
   }
-  return r;
+
+ private:
+  std::string rest_;
+};
+
+// The first place where `cautat` occurs in the file; the file's size when it does not.
+[[nodiscard]] Poate<std::uint64_t> Cauta(const FisierPachet& f, std::string_view cautat) {
+  std::string fereastra;  // the end of the previous block, where a match may begin, and a block
+  std::uint64_t inceputFereastra = 0;
+  for (std::uint64_t poz = 0; poz < f.marime();) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBloc, f.marime() - poz));
+    auto b = f.citeste(poz, n);
+    if (!b) return Esec(b.error());
+    poz += n;
+    fereastra += *b;
+    if (const auto p = fereastra.find(cautat); p != std::string::npos) return inceputFereastra + p;
+    const std::size_t pastrat = std::min(fereastra.size(), cautat.size() - 1);
+    inceputFereastra += fereastra.size() - pastrat;
+    fereastra.erase(0, fereastra.size() - pastrat);
+  }
+  return f.marime();
 }
 
 // --- Security-critical: a script's signature block. Only the exact form osslsigncode writes is
 // taken, ending the file, so no command can hide in or after it.
-[[nodiscard]] Poate<FisierSemnat> DesparteScript(std::string_view f) {
+[[nodiscard]] Poate<FisierSemnat> DesparteScript(const FisierPachet& f) {
   constexpr std::string_view kInceput = "\r\n# SIG # Begin signature block\r\n";
   constexpr std::string_view kSfarsit = "# SIG # End signature block\r\n";
-  const std::size_t poz = f.find(kInceput);
-  if (poz == std::string_view::npos) return Esec(Nesemnat());
+  auto poz = Cauta(f, kInceput);
+  if (!poz) return Esec(poz.error());
+  if (*poz == f.marime()) return Esec(Nesemnat());
   const auto stricat = [] { return Esec("blocul semnăturii scriptului e deteriorat"); };
 
-  std::string_view bloc = f.substr(poz + kInceput.size());
+  auto text = f.citeste(*poz + kInceput.size(), f.marime() - *poz - kInceput.size());
+  if (!text) return Esec(text.error());
+  std::string_view bloc = *text;
   if (!bloc.ends_with(kSfarsit)) return stricat();
   bloc.remove_suffix(kSfarsit.size());
   std::string base64;
@@ -202,16 +322,20 @@ std::string Utf16Le(std::string_view t) {
 
   FisierSemnat s;
   s.script = true;
-  s.utf16 = Utf16Le(f.substr(0, poz));
+  s.acoperit = {{0, *poz}};
   s.der = std::move(*der);
   s.oidDate = kOidInfoSip;
   return s;
 }
 // --- End of the security-critical part.
 
-[[nodiscard]] Poate<FisierSemnat> DesparteFisierul(std::string_view f) {
+[[nodiscard]] Poate<FisierSemnat> DesparteFisierul(const FisierPachet& f) {
   // By content, not by name: installers arrive under any name.
-  if (f.starts_with("MZ")) return DesparteImaginePe(f);
+  if (f.marime() >= 2) {
+    auto inceput = f.citeste(0, 2);
+    if (!inceput) return Esec(inceput.error());
+    if (*inceput == "MZ") return DesparteImaginePe(f);
+  }
   return DesparteScript(f);
 }
 
@@ -284,12 +408,24 @@ struct ContinutIndirect {
   return c;
 }
 
-[[nodiscard]] Poate<std::string> Amprenta(const EVP_MD* md,
-                                          const std::vector<std::string_view>& parti) {
+// The digest of what the signature covers, read from the file a block at a time.
+[[nodiscard]] Poate<std::string> Amprenta(const EVP_MD* md, const FisierPachet& f,
+                                          const FisierSemnat& s) {
   CtxMd ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1) return Esec(ErorileOpenSsl());
-  for (const auto p : parti) {
-    if (EVP_DigestUpdate(ctx.get(), p.data(), p.size()) != 1) return Esec(ErorileOpenSsl());
+  const auto adauga = [&](std::string_view b) -> Poate<void> {
+    if (EVP_DigestUpdate(ctx.get(), b.data(), b.size()) != 1) return Esec(ErorileOpenSsl());
+    return {};
+  };
+  for (const auto& [de, pana] : s.acoperit) {
+    Utf16Le utf16;
+    std::uint64_t citit = de;
+    auto r = f.parcurge(de, pana, [&](std::string_view b) -> Poate<void> {
+      citit += b.size();
+      if (!s.script) return adauga(b);
+      return adauga(utf16.adauga(b, citit == pana));
+    });
+    if (!r) return Esec(r.error());
   }
   unsigned char buf[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
@@ -324,10 +460,15 @@ struct ContinutIndirect {
   return {};
 }
 
-// The trust half: the signature belongs to these very bytes and its signer is trusted. Returns
+// A store read only when it is needed.
+using DepozitLaNevoie = std::function<Poate<Depozit>()>;
+
+// The trust half: the signature belongs to these very bytes and its signer is trusted, by
+// `depozit` or, when that finds no chain and `complet` is given, by the store it makes. Returns
 // the signature for the reading of the signer.
-[[nodiscard]] Poate<Pkcs7> verificaIncrederea(std::string_view octeti, X509_STORE* depozit) {
-  auto fisier = DesparteFisierul(octeti);
+[[nodiscard]] Poate<Pkcs7> verificaIncrederea(const FisierPachet& f, X509_STORE* depozit,
+                                              const DepozitLaNevoie& complet) {
+  auto fisier = DesparteFisierul(f);
   if (!fisier) return Esec(fisier.error());
 
   const auto* p = reinterpret_cast<const unsigned char*>(fisier->der.data());
@@ -341,7 +482,7 @@ struct ContinutIndirect {
     return Esec("semnătura e pentru alt fel de fișier (" + continut->oidDate + ")");
   }
 
-  auto amprenta = Amprenta(continut->md, fisier->deAmprentat());
+  auto amprenta = Amprenta(continut->md, f, *fisier);
   if (!amprenta) return Esec(amprenta.error());
   if (*amprenta != continut->amprenta) {
     return Esec("conținutul fișierului nu se potrivește cu semnătura");
@@ -352,7 +493,13 @@ struct ContinutIndirect {
   if (!date || PKCS7_verify(p7.get(), nullptr, depozit, date.get(), nullptr, PKCS7_NOVERIFY) != 1) {
     return Esec("semnătura nu se verifică: " + ErorileOpenSsl());
   }
-  if (auto r = VerificaLantul(p7.get(), depozit); !r) return Esec(r.error());
+  auto lant = VerificaLantul(p7.get(), depozit);
+  if (!lant && complet) {
+    auto tot = complet();
+    if (!tot) return Esec(tot.error());
+    lant = VerificaLantul(p7.get(), tot->get());
+  }
+  if (!lant) return Esec(lant.error());
   return p7;
 }
 // --- End of the security-critical part.
@@ -392,29 +539,42 @@ std::string atributCertificat(X509* cert, const char* oid) {
   return Semnatar{atributCertificat(cert, "2.5.4.10"), atributCertificat(cert, "2.5.4.3")};
 }
 
-[[nodiscard]] Poate<void> verificaCuDepozit(const std::string& cale, X509_STORE* depozit) {
+[[nodiscard]] Poate<void> verificaCuDepozit(const std::string& cale, X509_STORE* depozit,
+                                            const DepozitLaNevoie& complet = nullptr) {
   ERR_clear_error();
   if (auto r = verificaCaleaPachetului(cale); !r) return Esec(faraIncredere(r.error()));
-  auto octeti = platforma::CitesteFisier(cale);
-  if (!octeti) return Esec(faraIncredere(octeti.error()));
-  auto p7 = verificaIncrederea(*octeti, depozit);
+  auto fisier = FisierPachet::Deschide(cale);
+  if (!fisier) return Esec(faraIncredere(fisier.error()));
+  auto p7 = verificaIncrederea(*fisier, depozit, complet);
   if (!p7) return Esec(faraIncredere(p7.error()));
   auto semnatar = semnatarulSemnaturii(p7->get());
   if (!semnatar) return Esec(semnatar.error());
   return verificaSemnatarul(*semnatar);
 }
 
+// The system's store at the locations OpenSSL was built with: its folder of certificates named by
+// their subject's hash, and with `cuFisierul` its bundle file too. X509_STORE_set_default_paths
+// would also take SSL_CERT_FILE and SSL_CERT_DIR from the environment, and the store that decides
+// what runs as root must not be chosen by the environment.
+[[nodiscard]] Poate<Depozit> DepozitulSistemului(bool cuFisierul) {
+  Depozit depozit(X509_STORE_new());
+  if (!depozit) return Esec(Eroare(ErorileOpenSsl()));
+  if (cuFisierul && X509_STORE_load_file(depozit.get(), X509_get_default_cert_file()) != 1) {
+    ERR_clear_error();
+  }
+  if (X509_STORE_load_path(depozit.get(), X509_get_default_cert_dir()) != 1) ERR_clear_error();
+  return depozit;
+}
+
 }  // namespace
 
 Poate<void> verificaSemnaturaOS(const std::string& cale) {
-  Depozit depozit(X509_STORE_new());
-  if (!depozit) return Esec(faraIncredere(Eroare(ErorileOpenSsl())));
-  // The system's store at the locations OpenSSL was built with. X509_STORE_set_default_paths
-  // would also take SSL_CERT_FILE and SSL_CERT_DIR from the environment, and the store that
-  // decides what runs as root must not be chosen by the environment.
-  if (X509_STORE_load_file(depozit.get(), X509_get_default_cert_file()) != 1) ERR_clear_error();
-  if (X509_STORE_load_path(depozit.get(), X509_get_default_cert_dir()) != 1) ERR_clear_error();
-  return verificaCuDepozit(cale, depozit.get());
+  // The folder first: a chain reads from it only the few authorities it names. The bundle file is
+  // read whole, at a cost near that of hashing a package of tens of MiB, and only when the
+  // folder completes no chain; what either trusts is trusted, as before.
+  auto depozit = DepozitulSistemului(false);
+  if (!depozit) return Esec(faraIncredere(depozit.error()));
+  return verificaCuDepozit(cale, depozit->get(), [] { return DepozitulSistemului(true); });
 }
 
 Poate<void> verificaSemnaturaCuAutoritati(const std::string& cale, const std::string& autoritati) {

@@ -119,6 +119,40 @@ TEST_F(SemnaturaTest, ScripturiSemnate) {
   EXPECT_EQ(suport::CitesteFisierTest(dir.sub("iesire")), "instalat\n");
 }
 
+// Packages of several of the check's blocks: what a signature covers is read a block at a time,
+// and a character of a script split between two blocks is hashed whole.
+TEST_F(SemnaturaTest, PacheteDeMaiMulteBlocuri) {
+  constexpr std::size_t kMiB = 1 << 20;
+  std::string date(3 * kMiB + 12345, '\0');
+  for (std::size_t i = 0; i < date.size(); ++i)
+    date[i] = static_cast<char>((i * 2654435761u) >> 13);
+  const std::string nesemnat = dir.sub("mare-nesemnat.exe");
+  suport::ScrieFisierTest(nesemnat, suport::ImaginePeMinima("mare") + date);
+  const std::string pe = dir.sub("mare.exe");
+  suport::SemneazaPe(autoritate().Emite(Editor()), nesemnat, pe);
+
+  // 🙂 (four bytes) across the first block's end, a lone continuation byte across the second's.
+  std::string text = "#!/bin/sh\n# ";
+  text += std::string(kMiB - 2 - text.size(), 'a') + "\xF0\x9F\x99\x82";
+  text += std::string(2 * kMiB - 1 - text.size(), 'b') + "\x80ă";
+  text += std::string(100, 'c') + "\nexit 0\n";
+  const std::string sursa = dir.sub("mare.sh");
+  suport::ScrieFisierTest(sursa, text);
+  const std::string script = dir.sub("mare-script.exe");
+  suport::SemneazaScript(autoritate().Emite(Editor()), sursa, script);
+
+  for (const auto& cale : {pe, script}) {
+    SCOPED_TRACE(cale);
+    EXPECT_TRUE(Verifica(cale));
+    // One byte changed in the third block.
+    std::string schimbat = suport::CitesteFisierTest(cale);
+    schimbat[2 * kMiB + 50] ^= 1;
+    const std::string alt = cale + ".schimbat";
+    suport::ScrieFisierTest(alt, schimbat);
+    AsteaptaNeincredere(Verifica(alt), "conținutul fișierului nu se potrivește cu semnătura");
+  }
+}
+
 // The kit's installation in the system's store, which the end-to-end tests rely on, and the
 // check's use of that store. Slow (update-ca-certificates runs twice) and needs root.
 TEST_F(SemnaturaTest, AutoritateaInstalataInSistem) {

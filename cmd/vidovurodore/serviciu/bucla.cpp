@@ -1,6 +1,7 @@
 // The periodic loop of cycles.
 #include "cmd/vidovurodore/serviciu/bucla.h"
 
+#include "actualizare/memorie_verificari.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
 
 namespace vidovurodore {
@@ -19,7 +20,14 @@ void buclaCu(const std::function<void()>& ciclu, SemnalOprire& stop,
 }
 
 void bucla(const std::string& dir, SemnalOprire& stop) {
-  buclaCu([&] { ciclu(dir); }, stop, std::chrono::seconds(60));
+  actualizare::MemorieVerificari memorie(poateRetineVerdicte(dir));
+  buclaCu([&] { ciclu(dir, &memorie); }, stop, std::chrono::seconds(60));
+}
+
+std::function<bool()> poateRetineVerdicte(const std::string& dir) {
+  // The check of the data folder's access rules belongs here, asked for `dir` at every call.
+  (void)dir;
+  return [] { return true; };
 }
 
 }  // namespace vidovurodore

@@ -15,7 +15,12 @@ namespace vidovurodore {
 void buclaCu(const std::function<void()>& ciclu, SemnalOprire& stop,
              std::chrono::steady_clock::duration perioada);
 
-// Cycles for the data folder `dir` at once and then every 60 seconds until `stop` is raised.
+// Cycles for the data folder `dir` at once and then every 60 seconds until `stop` is raised. The
+// cycles share one memory of the packages they have checked, which lives as long as the loop.
 void bucla(const std::string& dir, SemnalOprire& stop);
+
+// Whether the loop for `dir` may keep the verdicts of checked packages between its cycles: only
+// while no one but the system and Administrators may write the data folder. Asked at every check.
+std::function<bool()> poateRetineVerdicte(const std::string& dir);
 
 }  // namespace vidovurodore

@@ -1,0 +1,40 @@
+// What the cycle measurements share: the process's CPU clock, signed installers of a chosen size,
+// a bare SHA-256 of files, and cycles of the real environment against a chosen update server.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "actualizare/memorie_verificari.h"
+#include "actualizare/stare.h"
+#include "tests/suport/semnare_cod.h"
+
+namespace bench {
+
+// CPU seconds of this process so far, user and system.
+double SecundeCpu();
+
+// A signed PE installer of about `octeti` bytes in `folder`: a minimal image with pseudo-random
+// data after it, signed by `editor`.
+std::string Instalator(const std::string& folder, const std::string& versiune, std::int64_t octeti,
+                       const suport::Semnatar& editor);
+
+// CPU seconds of a bare SHA-256 over the files with OpenSSL's EVP and 4 MiB reads.
+double CpuSha256(const std::vector<std::string>& fisiere);
+
+// The state in `dir`; throws when it cannot be read.
+actualizare::Stare StareaDin(const std::string& dir);
+// A state of an agent at `instalata` whose stored manifest copy serves: no download is due.
+void ScrieStareaCuManifest(const std::string& dir, const std::string& instalata);
+
+// One cycle as the cycle runner makes it (vidovurodore::ciclu), with the update server at `baza`
+// instead of the build's, and the service's memory of checked packages when one is given.
+void CicluCu(const std::string& dir, const std::string& baza,
+             actualizare::MemorieVerificari* memorie = nullptr);
+
+// The median CPU seconds of `n` cycles after `incalzire` unmeasured ones.
+double CpuPeCiclu(const std::string& dir, const std::string& baza, int incalzire, int n,
+                  actualizare::MemorieVerificari* memorie = nullptr);
+
+}  // namespace bench
