@@ -478,7 +478,7 @@ TEST_F(CicluTest, AducereaDinNouCareSeRupeSeContinuaSiApoiDecide) {
 
 TEST_F(CicluTest, AsteptareaNuReverificaPacheteleNeschimbate) {
   int pachete = 0;
-  MemorieVerificari memorie([] { return true; },
+  MemorieVerificari memorie([](const std::string&) { return true; },
                             [&](const std::string& c, const Pachet& p) {
                               ++pachete;
                               return VerificaPachet(c, p);
@@ -512,7 +512,7 @@ TEST_F(CicluTest, AsteptareaNuReverificaPacheteleNeschimbate) {
 }
 
 TEST_F(CicluTest, PachetulRefuzatSeUita) {
-  MemorieVerificari memorie([] { return true; });
+  MemorieVerificari memorie([](const std::string&) { return true; });
   cfg.Memorie = &memorie;
   m.semnaturiRefuzate.emplace(pachet("2.0.15"), Eroare("alt editor"));
   ASSERT_EQ(ruleaza().Faza, faza::kRefuzat);

@@ -8,7 +8,7 @@ namespace actualizare {
 using platforma::IdentitateaFisierului;
 using platforma::IdentitateFisier;
 
-MemorieVerificari::MemorieVerificari(std::function<bool()> poateRetine,
+MemorieVerificari::MemorieVerificari(std::function<bool(const std::string&)> poateRetine,
                                      VerificarePachet verificaPachet)
     : poateRetine_(std::move(poateRetine)), verificaPachet_(std::move(verificaPachet)) {}
 
@@ -25,7 +25,7 @@ MemorieVerificari::Verdict* MemorieVerificari::valabil(const std::string& cale, 
 }
 
 Poate<void> MemorieVerificari::VerificaPachet(const std::string& cale, const Pachet& p) {
-  if (!poateRetine_()) {
+  if (!poateRetine_(cale)) {
     verdicte_.clear();
     return verificaPachet_(cale, p);
   }
@@ -45,7 +45,7 @@ Poate<void> MemorieVerificari::VerificaPachet(const std::string& cale, const Pac
 Poate<void> MemorieVerificari::VerificaSemnatura(
     const std::string& cale, const Pachet& p,
     const std::function<Poate<void>(const std::string&)>& verifica) {
-  if (!poateRetine_()) {
+  if (!poateRetine_(cale)) {
     verdicte_.clear();
     return verifica(cale);
   }

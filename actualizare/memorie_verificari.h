@@ -30,10 +30,10 @@ class MemorieVerificari {
  public:
   using VerificarePachet = std::function<Poate<void>(const std::string&, const Pachet&)>;
 
-  // `poateRetine` is asked at every check: false (the data folder's rules let others write)
-  // forgets everything, and every check is then done in full and kept nowhere. `verificaPachet`
-  // is the full size and SHA-256 check (tests count it).
-  explicit MemorieVerificari(std::function<bool()> poateRetine,
+  // `poateRetine` is asked of the file at every check: false (the rules of its folder or of one
+  // above let others write) forgets everything, and every check is then done in full and kept
+  // nowhere. `verificaPachet` is the full size and SHA-256 check (tests count it).
+  explicit MemorieVerificari(std::function<bool(const std::string& cale)> poateRetine,
                              VerificarePachet verificaPachet = actualizare::VerificaPachet);
 
   // VerificaPachet of `cale` against `p`.
@@ -59,7 +59,7 @@ class MemorieVerificari {
   Verdict* valabil(const std::string& cale, const Pachet& p,
                    const Poate<platforma::IdentitateFisier>& acum);
 
-  std::function<bool()> poateRetine_;
+  std::function<bool(const std::string& cale)> poateRetine_;
   VerificarePachet verificaPachet_;
   std::map<std::string, Verdict> verdicte_;
 };

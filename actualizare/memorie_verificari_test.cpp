@@ -33,7 +33,7 @@ struct Banc {
   bool retine = true;
   int pachete = 0, semnaturi = 0;  // full checks
   std::function<void()> inTimpulCitirii;
-  MemorieVerificari mem{[this] { return retine; },
+  MemorieVerificari mem{[this](const std::string&) { return retine; },
                         [this](const std::string& c, const Pachet& q) {
                           ++pachete;
                           if (inTimpulCitirii) inTimpulCitirii();

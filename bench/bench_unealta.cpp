@@ -92,7 +92,7 @@ int Asteptare(const std::vector<std::string>& a) {
   }
   actualizare::CheiePublica k{};
   std::copy(cheie->begin(), cheie->end(), k.begin());
-  actualizare::MemorieVerificari memorie([] { return true; });
+  actualizare::MemorieVerificari memorie([](const std::string&) { return true; });
   int primul = 0;
   for (int i = 0; i < cicluri; ++i) {
     vidovurodore::farCadere([&] {

@@ -91,7 +91,7 @@ void Verificari(const Optiuni& o) {
   // download: size, SHA-256 and the publisher check of each package, in full.
   std::vector<double> prime;
   for (int i = 0; i < (o.mic ? 1 : 3); ++i) {
-    actualizare::MemorieVerificari goala([] { return true; });
+    actualizare::MemorieVerificari goala([](const std::string&) { return true; });
     const double t0 = SecundeCpu();
     CicluCu(dir, baza, &goala);
     prime.push_back(SecundeCpu() - t0);
@@ -99,7 +99,7 @@ void Verificari(const Optiuni& o) {
   const double cpuPrima = Mediana(prime);
   const double cpuSha = CpuSha256(descarcate);
   // The cycles that follow, with the loop's one memory.
-  actualizare::MemorieVerificari memorie([] { return true; });
+  actualizare::MemorieVerificari memorie([](const std::string&) { return true; });
   CicluCu(dir, baza, &memorie);
   verificariEditor = 0;
   const double cpuAsteptare = CpuPeCiclu(dir, baza, 0, cicluri, &memorie);

@@ -3,6 +3,7 @@
 
 #include "actualizare/memorie_verificari.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
+#include "cmd/vidovurodore/os/drepturi.h"
 
 namespace vidovurodore {
 
@@ -20,14 +21,11 @@ void buclaCu(const std::function<void()>& ciclu, SemnalOprire& stop,
 }
 
 void bucla(const std::string& dir, SemnalOprire& stop) {
-  actualizare::MemorieVerificari memorie(poateRetineVerdicte(dir));
+  // A verdict stands for re-reading a file only while nobody but the system and Administrators
+  // may have written it: its folders' rules are asked at every check.
+  actualizare::MemorieVerificari memorie(
+      [](const std::string& cale) { return VerificaFisierul(cale).has_value(); });
   buclaCu([&] { ciclu(dir, &memorie); }, stop, std::chrono::seconds(60));
-}
-
-std::function<bool()> poateRetineVerdicte(const std::string& dir) {
-  // The check of the data folder's access rules belongs here, asked for `dir` at every call.
-  (void)dir;
-  return [] { return true; };
 }
 
 }  // namespace vidovurodore

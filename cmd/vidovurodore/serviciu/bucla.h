@@ -19,8 +19,4 @@ void buclaCu(const std::function<void()>& ciclu, SemnalOprire& stop,
 // cycles share one memory of the packages they have checked, which lives as long as the loop.
 void bucla(const std::string& dir, SemnalOprire& stop);
 
-// Whether the loop for `dir` may keep the verdicts of checked packages between its cycles: only
-// while no one but the system and Administrators may write the data folder. Asked at every check.
-std::function<bool()> poateRetineVerdicte(const std::string& dir);
-
 }  // namespace vidovurodore
