@@ -187,6 +187,14 @@ Poate<Cerere> Cerere::Trimite(const std::string& adresa, Durata limita, ClientHt
   if (!WinHttpSetOption(h, WINHTTP_OPTION_REDIRECT_POLICY, &politica, sizeof politica)) {
     return Esec(c.eroare(GetLastError()));
   }
+  // Each request has a session of its own, so a connection kept alive would serve nothing again;
+  // under Wine, whose pool is the process's, it would stay open for half a minute after the
+  // request with a thread to watch it, and a service's handles would not come back to the same
+  // count from one cycle to the next.
+  DWORD faraPastrare = WINHTTP_DISABLE_KEEP_ALIVE;
+  if (!WinHttpSetOption(h, WINHTTP_OPTION_DISABLE_FEATURE, &faraPastrare, sizeof faraPastrare)) {
+    return Esec(c.eroare(GetLastError()));
+  }
 
   if (!c.termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa, limita));
   const std::wstring interval = de > 0 ? L"Range: bytes=" + std::to_wstring(de) + L"-" : L"";
