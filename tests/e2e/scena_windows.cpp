@@ -46,6 +46,10 @@ std::map<int, unsigned> Observator::vazute() {
 ScenaWindows::ScenaWindows() {
   EXPECT_TRUE(suport::AsteaptaServiciileSistemului(60s));
   curata();
+  std::filesystem::create_directories(platforma::CaleDin(dirServiciu));
+  EXPECT_TRUE(CopyFileW(platforma::Lat(CaleaVidovurodore()).c_str(), platforma::Lat(exe).c_str(),
+                        FALSE))
+      << exe;
 }
 
 ScenaWindows::~ScenaWindows() {
@@ -58,6 +62,7 @@ void ScenaWindows::curata() {
   StergeServiciul(kServiciu);
   // The guard, its windows and the agent copies it started are not the harness's children.
   OmoaraProceseleDin(program);
+  OmoaraProceseleDin(dirServiciu);
   const auto sters = AsteaptaPanaCand(
       [&] {
         std::error_code ec;
@@ -66,6 +71,8 @@ void ScenaWindows::curata() {
       },
       10s);
   EXPECT_TRUE(sters) << program;
+  std::error_code ec;
+  std::filesystem::remove_all(platforma::CaleDin(dirServiciu), ec);
 }
 
 void ScenaWindows::instalatoare(int cod15, const std::string& scrie15) {
@@ -95,7 +102,7 @@ void ScenaWindows::porneste(std::string_view raspuns) {
 
 Rezultat ScenaWindows::ruleaza(const std::vector<std::string>& args,
                                std::chrono::milliseconds limita) {
-  auto r = Ruleaza({CaleaVidovurodore(), args, "", {}}, limita);
+  auto r = Ruleaza({exe, args, "", {}}, limita);
   EXPECT_TRUE(r) << (r ? "" : r.error().text());
   return r.value_or(Rezultat{});
 }

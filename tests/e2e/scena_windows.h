@@ -63,7 +63,7 @@ struct ScenaWindows {
   void publica(std::uint64_t seq = 1);
   // Starts the server and the agent at 2.0.14, answering `raspuns`.
   void porneste(std::string_view raspuns = R"({"ocupat": 1})");
-  // The built program with `args`, to its end.
+  // The service's program with `args`, to its end.
   Rezultat ruleaza(const std::vector<std::string>& args,
                    std::chrono::milliseconds limita = std::chrono::seconds(60));
 
@@ -86,6 +86,12 @@ struct ScenaWindows {
   const std::string program = platforma::Alatura(pf, "Tolvane Zaruvid");
   const std::string dirDate = platforma::Alatura(program, "vidovurodore");
   const std::string server = d.sub("server");
+  // The service's program: a copy of the built one in the prefix's program-files folder, as an
+  // installer would put it. `instaleaza` refuses a folder above the program that others may
+  // change, and under Wine a checkout below /tmp is one: Wine reads the sticky 1777 folder as
+  // Everyone's to change, entries and all.
+  const std::string dirServiciu = platforma::Alatura(pf, "Tolvane Zaruvid - serviciu de test");
+  const std::string exe = platforma::Alatura(dirServiciu, "vidovurodore.exe");
   std::string pachet14, pachet15;
   std::optional<ServerActualizari> srv;
   std::optional<AgentFals> agent;

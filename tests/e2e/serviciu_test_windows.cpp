@@ -93,7 +93,7 @@ TEST_F(ServiciulWindows, ViataIntreagaPrinManagerulDeServicii) {
   EXPECT_EQ(r.tip, DWORD{SERVICE_WIN32_OWN_PROCESS});
   EXPECT_EQ(r.pornire, DWORD{SERVICE_AUTO_START});
   EXPECT_EQ(r.eroare, DWORD{SERVICE_ERROR_NORMAL});
-  std::string exe = CaleaVidovurodore();
+  std::string exe = s.exe;
   std::replace(exe.begin(), exe.end(), '/', '\\');
   EXPECT_EQ(r.linie, exe);
   EXPECT_EQ(r.nume, "Tolvane Zaruvid - actualizare automată");
@@ -223,7 +223,7 @@ TEST_F(ServiciulWindows, ODataCititPrintrOConductaSeIncheieCuEa) {
   PornesteBiroul();
   // The cycle starts the guard and ends; the guard goes on for minutes (no service runs, so the
   // new version never counts as healthy). The reader sees the end of the output with the cycle.
-  const auto r = CitesteIesirea(CaleaVidovurodore(), {"o-data"}, 60s);
+  const auto r = CitesteIesirea(s.exe, {"o-data"}, 60s);
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_TRUE(r->sfarsit) << "the output stayed open after \"o-data\" ended";
   EXPECT_EQ(r->cod, std::optional<int>(0));
