@@ -47,9 +47,10 @@ ScenaWindows::ScenaWindows() {
   EXPECT_TRUE(suport::AsteaptaServiciileSistemului(60s));
   curata();
   std::filesystem::create_directories(platforma::CaleDin(dirServiciu));
-  EXPECT_TRUE(CopyFileW(platforma::Lat(CaleaVidovurodore()).c_str(), platforma::Lat(exe).c_str(),
-                        FALSE))
-      << exe;
+  std::error_code ec;
+  std::filesystem::copy_file(platforma::CaleDin(CaleaVidovurodore()), platforma::CaleDin(exe),
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  EXPECT_FALSE(ec) << exe << ": " << ec.message();
 }
 
 ScenaWindows::~ScenaWindows() {
@@ -102,7 +103,7 @@ void ScenaWindows::porneste(std::string_view raspuns) {
 
 Rezultat ScenaWindows::ruleaza(const std::vector<std::string>& args,
                                std::chrono::milliseconds limita) {
-  auto r = Ruleaza({exe, args, "", {}}, limita);
+  auto r = Ruleaza({.exe = exe, .args = args}, limita);
   EXPECT_TRUE(r) << (r ? "" : r.error().text());
   return r.value_or(Rezultat{});
 }
