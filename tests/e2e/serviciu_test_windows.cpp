@@ -93,9 +93,10 @@ TEST_F(ServiciulWindows, ViataIntreagaPrinManagerulDeServicii) {
   EXPECT_EQ(r.tip, DWORD{SERVICE_WIN32_OWN_PROCESS});
   EXPECT_EQ(r.pornire, DWORD{SERVICE_AUTO_START});
   EXPECT_EQ(r.eroare, DWORD{SERVICE_ERROR_NORMAL});
+  // The path has spaces: unquoted, the manager would first try to run "C:\Program.exe".
   std::string exe = s.exe;
   std::replace(exe.begin(), exe.end(), '/', '\\');
-  EXPECT_EQ(r.linie, exe);
+  EXPECT_EQ(r.linie, "\"" + exe + "\"");
   EXPECT_EQ(r.nume, "Tolvane Zaruvid - actualizare automată");
   EXPECT_EQ(r.cont, "LocalSystem");
   EXPECT_EQ(r.descriere,
