@@ -480,7 +480,9 @@ TEST_F(Atacuri, CeFaceProgramulLaFiecare) {
       if (c.inainte.contains(f)) continue;
       EXPECT_NE(platforma::NumeFisier(f), "instalat") << "an installer ran: " << f;
       // Only a download cut short keeps what arrived, for the next cycle to continue.
-      if (s.Faza != faza::kDescarca) EXPECT_EQ(f.find(".partial"), std::string::npos) << f;
+      if (s.Faza != faza::kDescarca) {
+        EXPECT_EQ(f.find(".partial"), std::string::npos) << f;
+      }
       const bool alLui =
           f == date + "/stare.json" || f == date + "/manifest.json" ||
           f == date + "/manifest.json.sig" || f == date + "/vidovurodore.log" ||

@@ -55,7 +55,9 @@ TEST(CineAsculta, PortulLiberSiProgramulAcesta) {
   // Held by this program, the port is not the agent's, wherever the agent is installed.
   const Ascultator altul = cineAsculta(port, caleaAgentului());
   EXPECT_EQ(altul.cine, Cine::Altul);
-  if (!a->nenumiti) EXPECT_TRUE(aceeasiCale(altul.exe, *eu)) << altul.exe;
+  if (!a->nenumiti) {
+    EXPECT_TRUE(aceeasiCale(altul.exe, *eu)) << altul.exe;
+  }
 }
 
 TEST(Paza, AdresaAltaDecatBuclaNuEAgentul) {
@@ -149,7 +151,9 @@ TEST_F(PortulAgentului, AltProgramPePortNuECrezutSiEJurnalizatOData) {
   // not run; a stranger beside a running agent cannot be told apart there.
   const std::string cine =
       a.exe.empty() ? "un proces necunoscut (" + a.eroare + ")" : platforma::Citat(a.exe);
-  if (!a.exe.empty()) EXPECT_TRUE(aceeasiCale(a.exe, strain)) << a.exe;
+  if (!a.exe.empty()) {
+    EXPECT_TRUE(aceeasiCale(a.exe, strain)) << a.exe;
+  }
 
   // Exactly what an agent that does not answer gives, and one log line for the whole cycle.
   mediuReal m = mediu(agent);
