@@ -36,18 +36,17 @@ bool pana(F conditie, std::chrono::milliseconds limita = 20s) {
   return true;
 }
 
-// Whether a process whose image has the file name `nume` runs.
-bool ruleaza(const wchar_t* nume) {
-  bool gasit = false;
-  HANDLE instantaneu = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32W intrare{};
-  intrare.dwSize = sizeof intrare;
-  for (BOOL ok = Process32FirstW(instantaneu, &intrare); ok && !gasit;
-       ok = Process32NextW(instantaneu, &intrare)) {
-    gasit = _wcsicmp(intrare.szExeFile, nume) == 0;
+// The notes "<exe>.<pid>.ok" that copies named ramane.exe leave beside `exe` once they run.
+std::vector<std::string> Notite(const std::string& exe) {
+  std::vector<std::string> r;
+  const std::string nume = platforma::NumeFisier(exe) + ".";
+  std::error_code ec;
+  for (const auto& f :
+       std::filesystem::directory_iterator(platforma::CaleDin(exe).parent_path(), ec)) {
+    const std::string n = platforma::Ingust(f.path().filename().wstring());
+    if (n.starts_with(nume) && n.ends_with(".ok")) r.push_back(n);
   }
-  CloseHandle(instantaneu);
-  return gasit;
+  return r;
 }
 
 // Ends every process whose image has the file name `nume`; false when there was none.
@@ -73,12 +72,13 @@ TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
   GlobalePastrate pastrate;
   suport::DirectorTemporar d;
   struct Curata {
-    ~Curata() { omoara(L"dormi.exe"); }
+    ~Curata() { omoara(L"ramane.exe"); }
   } curata;
   const std::string date = d.sub("date");
   mediuReal m(date);
-  // The guard's program: a copy of this test program that sleeps whatever its words.
-  m.executabil = d.sub("program/dormi.exe");
+  // The guard's program: a copy of this test program that sleeps whatever its words, once it
+  // has left a note beside itself.
+  m.executabil = d.sub("program/ramane.exe");
   std::wstring eu(32768, L'\0');
   eu.resize(GetModuleFileNameW(nullptr, eu.data(), static_cast<DWORD>(eu.size())));
   std::filesystem::create_directories(platforma::CaleDin(d.sub("program")));
@@ -96,8 +96,11 @@ TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
   } repune{vechi};
 
   ASSERT_TRUE(m.PornesteGarda("2.0.16", "a.exe", ""));
-  const std::string copie = platforma::Alatura(date, "garda/dormi.exe");
+  const std::string copie = platforma::Alatura(date, "garda/ramane.exe");
   ASSERT_TRUE(pana([&] { return RuleazaDin(copie); }));
+  // Until the copy's own code runs: Wine lists a new process before it maps the image, and until
+  // then the file can be replaced like any other.
+  ASSERT_TRUE(pana([&] { return !Notite(copie).empty(); }));
   // What the fault was: the copy cannot be replaced while the earlier guard runs from it.
   EXPECT_FALSE(platforma::CopiazaAtomic(m.executabil, copie, platforma::kMod755));
 
@@ -109,7 +112,7 @@ TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
                                                     copie + ": nu pornesc alta"}));
 
   // Once it has ended, the next start replaces the copy and starts the guard.
-  ASSERT_TRUE(omoara(L"dormi.exe"));
+  ASSERT_TRUE(omoara(L"ramane.exe"));
   ASSERT_TRUE(pana([&] { return !RuleazaDin(copie); }));
   const auto r = m.PornesteGarda("2.0.17", "b.exe", "a.exe");
   ASSERT_TRUE(r) << r.error().text();
@@ -126,11 +129,11 @@ TEST(PornesteGardaWindows, CeFaceUnUtilizatorInFolderulGarzii) {
   GlobalePastrate pastrate;
   suport::DirectorTemporar d;
   struct Curata {
-    ~Curata() { omoara(L"dormi.exe"); }
+    ~Curata() { omoara(L"ramane.exe"); }
   } curata;
   const std::string date = d.sub("date");
   mediuReal m(date);
-  m.executabil = d.sub("program/dormi.exe");
+  m.executabil = d.sub("program/ramane.exe");
   std::wstring eu(32768, L'\0');
   eu.resize(GetModuleFileNameW(nullptr, eu.data(), static_cast<DWORD>(eu.size())));
   std::filesystem::create_directories(platforma::CaleDin(d.sub("program")));
@@ -142,11 +145,13 @@ TEST(PornesteGardaWindows, CeFaceUnUtilizatorInFolderulGarzii) {
   };
 
   const std::string garda = platforma::Alatura(date, "garda");
-  const std::string copie = platforma::Alatura(garda, "dormi.exe");
+  const std::string copie = platforma::Alatura(garda, "ramane.exe");
   std::filesystem::create_directories(platforma::CaleDin(garda));
   ASSERT_TRUE(CopyFileW(eu.c_str(), platforma::Lat(copie).c_str(), FALSE));
   ASSERT_NE(suport::PornesteCuTokenLimitat(copie, "fereastra 9.9.9"), 0ul);
-  ASSERT_TRUE(pana([&] { return ruleaza(L"dormi.exe"); }));
+  // Until the copy's own code runs: Wine lists a new process before it maps the image, and until
+  // then the file can be deleted like any other.
+  ASSERT_TRUE(pana([&] { return !Notite(copie).empty(); }));
   suport::ScrieFisierTest(platforma::Alatura(garda, "version.dll"), "nu e al programului");
 
   // The guard starts all the same, from a fresh copy: the busy one went aside, the DLL went.
@@ -154,7 +159,7 @@ TEST(PornesteGardaWindows, CeFaceUnUtilizatorInFolderulGarzii) {
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(porniri.size(), 1u);
   EXPECT_FALSE(platforma::Exista(platforma::Alatura(garda, "version.dll")));
-  EXPECT_TRUE(platforma::Exista(platforma::Alatura(date, "dormi.exe.inlocuit-1")));
+  EXPECT_TRUE(platforma::Exista(platforma::Alatura(date, "ramane.exe.inlocuit-1")));
 
   // A folder that everyone may write: no guard, and the reason names the folder.
   suport::DaTuturor(garda);
