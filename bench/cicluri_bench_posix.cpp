@@ -12,6 +12,7 @@
 
 #include "actualizare/ciclu.h"
 #include "bench/masuri_posix.h"
+#include "cmd/vidovurodore/ciclu/globale.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
 #include "platforma/timp.h"
@@ -23,6 +24,46 @@ double SecundeCpu() {
   getrusage(RUSAGE_SELF, &r);
   return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
          static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+ScenaCicluri::ScenaCicluri(suport::DirectorTemporar& lucru, std::int64_t marime,
+                           const suport::Semnatar& editor) {
+  namespace fs = std::filesystem;
+  const std::string pf = lucru.sub("pf");
+  setenv("ProgramFiles", pf.c_str(), 1);
+  program = pf + "/Tolvane Zaruvid";
+  dir = program + "/vidovurodore";
+  server = lucru.sub("server");
+  pachete = lucru.sub("pachete");
+  fs::create_directories(dir);
+  fs::create_directories(pachete);
+  e2e::ManifestDeTest manifest;
+  for (const std::string v : {"2.0.14", "2.0.15"}) {
+    manifest.versiuni.push_back({v, Instalator(pachete, v, marime, editor)});
+  }
+  if (auto r = e2e::PublicaManifest(server, manifest); !r) {
+    throw std::runtime_error(r.error().text());
+  }
+  fs::copy_file(server + "/manifest.json", dir + "/manifest.json");
+  fs::copy_file(server + "/manifest.json.sig", dir + "/manifest.json.sig");
+  auto n = e2e::Nginx::Porneste(server, lucru.sub("nginx"), e2e::PortLiber());
+  if (!n) throw std::runtime_error(n.error().text());
+  nginx.emplace(std::move(*n));
+  baza = nginx->baza();
+  portAgent = e2e::PortLiber();
+  vidovurodore::adresaBarei = "http://127.0.0.1:" + std::to_string(portAgent);
+  agentLa("2.0.15", "{}");
+}
+
+void ScenaCicluri::agentLa(const std::string& versiune, const std::string& activitate) {
+  if (agent) agent->proces().omoara();
+  agent.reset();
+  if (auto r = e2e::AgentFals::Instaleaza(program, versiune, activitate); !r) {
+    throw std::runtime_error(r.error().text());
+  }
+  auto a = e2e::AgentFals::Porneste(program, portAgent);
+  if (!a) throw std::runtime_error(a.error().text());
+  agent.emplace(std::move(*a));
 }
 
 std::string Instalator(const std::string& folder, const std::string& versiune, std::int64_t octeti,

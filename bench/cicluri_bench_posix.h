@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "actualizare/memorie_verificari.h"
 #include "actualizare/stare.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/publicare.h"
+#include "tests/suport/director_temporar.h"
 #include "tests/suport/semnare_cod.h"
 
 namespace bench {
@@ -19,6 +23,22 @@ double SecundeCpu();
 // data after it, signed by `editor`.
 std::string Instalator(const std::string& folder, const std::string& versiune, std::int64_t octeti,
                        const suport::Semnatar& editor);
+
+// Where the cycles run: the data folder where the program looks for it (ProgramFiles points into
+// `lucru`), 2.0.14 and 2.0.15 as installers of `marime` bytes signed by `editor`, published and
+// served by nginx on loopback, the manifest stored as a cycle keeps it, and the fake agent at
+// 2.0.15, idle, on a free port that the cycles ask.
+struct ScenaCicluri {
+  ScenaCicluri(suport::DirectorTemporar& lucru, std::int64_t marime,
+               const suport::Semnatar& editor);
+  // The agent again, at `versiune`, answering `activitate`.
+  void agentLa(const std::string& versiune, const std::string& activitate);
+
+  std::string program, dir, server, pachete, baza;
+  std::optional<e2e::Nginx> nginx;
+  int portAgent = 0;
+  std::optional<e2e::AgentFals> agent;
+};
 
 // CPU seconds of a bare SHA-256 over the files with OpenSSL's EVP and 4 MiB reads.
 double CpuSha256(const std::vector<std::string>& fisiere);

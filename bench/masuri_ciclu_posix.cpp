@@ -99,16 +99,6 @@ double CampKib(int pid, const std::string& cheie) {
 
 void Ciclu(const Optiuni& o) {
   suport::DirectorTemporar lucru;
-  // The data folder where the program looks for it; the agent in its program folder beside.
-  const std::string pf = lucru.sub("pf");
-  setenv("ProgramFiles", pf.c_str(), 1);
-  const std::string program = pf + "/Tolvane Zaruvid";
-  const std::string dir = program + "/vidovurodore";
-  const std::string server = lucru.sub("server");
-  const std::string pachete = lucru.sub("pachete");
-  fs::create_directories(dir);
-  fs::create_directories(pachete);
-
   // Both packages as real signed installers, trusted through the system's store plus the test
   // authority; a steady cycle finds no target, so their size does not matter here.
   const std::int64_t marime = std::int64_t{1} << 20;
@@ -122,27 +112,10 @@ void Ciclu(const Optiuni& o) {
   vidovurodore::semnaturaOS = [autoritati](const std::string& cale) {
     return vidovurodore::verificaSemnaturaCuAutoritati(cale, autoritati);
   };
-  e2e::ManifestDeTest manifest;
-  for (const std::string v : {"2.0.14", "2.0.15"}) {
-    manifest.versiuni.push_back({v, Instalator(pachete, v, marime, editor)});
-  }
-  if (auto r = e2e::PublicaManifest(server, manifest); !r)
-    throw std::runtime_error(r.error().text());
-  fs::copy_file(server + "/manifest.json", dir + "/manifest.json");
-  fs::copy_file(server + "/manifest.json.sig", dir + "/manifest.json.sig");
-
-  auto nginx = e2e::Nginx::Porneste(server, lucru.sub("nginx"), e2e::PortLiber());
-  if (!nginx) throw std::runtime_error(nginx.error().text());
-  const std::string baza = nginx->baza();
-  const int portAgent = e2e::PortLiber();
-  vidovurodore::adresaBarei = "http://127.0.0.1:" + std::to_string(portAgent);
-
   // Steady: the agent runs the channel's version, idle; nothing to do.
-  if (auto r = e2e::AgentFals::Instaleaza(program, "2.0.15"); !r) {
-    throw std::runtime_error(r.error().text());
-  }
-  auto agent = e2e::AgentFals::Porneste(program, portAgent);
-  if (!agent) throw std::runtime_error(agent.error().text());
+  const ScenaCicluri scena(lucru, marime, editor);
+  const std::string& dir = scena.dir;
+  const std::string& baza = scena.baza;
   ScrieStareaCuManifest(dir, "2.0.15");
   const int cicluri = o.mic ? 2 : 60;
   const double cpuStabil = CpuPeCiclu(dir, baza, o.mic ? 1 : 3, cicluri);

@@ -26,15 +26,6 @@ namespace fs = std::filesystem;
 
 void Verificari(const Optiuni& o) {
   suport::DirectorTemporar lucru;
-  const std::string pf = lucru.sub("pf");
-  setenv("ProgramFiles", pf.c_str(), 1);
-  const std::string program = pf + "/Tolvane Zaruvid";
-  const std::string dir = program + "/vidovurodore";
-  const std::string server = lucru.sub("server");
-  const std::string pachete = lucru.sub("pachete");
-  fs::create_directories(dir);
-  fs::create_directories(pachete);
-
   // Real signed installers, so each full check costs what it costs in service, trusted through
   // the test authority alone: the service finds a chain's authorities by name in the system's
   // hashed folder, reading no more than those; the publisher checks are counted.
@@ -47,43 +38,21 @@ void Verificari(const Optiuni& o) {
     ++verificariEditor;
     return vidovurodore::verificaSemnaturaCuAutoritati(cale, autoritati);
   };
-  e2e::ManifestDeTest manifest;
-  for (const std::string v : {"2.0.14", "2.0.15"}) {
-    manifest.versiuni.push_back({v, Instalator(pachete, v, marime, editor)});
-  }
-  if (auto r = e2e::PublicaManifest(server, manifest); !r) {
-    throw std::runtime_error(r.error().text());
-  }
-  fs::copy_file(server + "/manifest.json", dir + "/manifest.json");
-  fs::copy_file(server + "/manifest.json.sig", dir + "/manifest.json.sig");
-  auto nginx = e2e::Nginx::Porneste(server, lucru.sub("nginx"), e2e::PortLiber());
-  if (!nginx) throw std::runtime_error(nginx.error().text());
-  const std::string baza = nginx->baza();
-  const int portAgent = e2e::PortLiber();
-  vidovurodore::adresaBarei = "http://127.0.0.1:" + std::to_string(portAgent);
-
   // The reference: a steady cycle, the agent idle on the channel's version.
-  if (auto r = e2e::AgentFals::Instaleaza(program, "2.0.15"); !r) {
-    throw std::runtime_error(r.error().text());
-  }
-  auto agent = e2e::AgentFals::Porneste(program, portAgent);
-  if (!agent) throw std::runtime_error(agent.error().text());
+  ScenaCicluri scena(lucru, marime, editor);
+  const std::string& dir = scena.dir;
+  const std::string& baza = scena.baza;
   ScrieStareaCuManifest(dir, "2.0.15");
   const int cicluri = o.mic ? 2 : 30;
   const double cpuStabil = CpuPeCiclu(dir, baza, o.mic ? 1 : 3, cicluri);
 
   // Waiting: the agent busy on the installed version, both packages on disk.
-  agent->proces().omoara();
-  if (auto r = e2e::AgentFals::Instaleaza(program, "2.0.14", R"({"ocupat": 1})"); !r) {
-    throw std::runtime_error(r.error().text());
-  }
-  agent = e2e::AgentFals::Porneste(program, portAgent);
-  if (!agent) throw std::runtime_error(agent.error().text());
+  scena.agentLa("2.0.14", R"({"ocupat": 1})");
   std::vector<std::string> descarcate;
   for (const std::string v : {"2.0.14", "2.0.15"}) {
     const std::string cale = dir + "/descarcari/" + v + "/setup.exe";
     fs::create_directories(dir + "/descarcari/" + v);
-    fs::create_hard_link(server + "/" + v + "/windows", cale);
+    fs::create_hard_link(scena.server + "/" + v + "/windows", cale);
     descarcate.push_back(cale);
   }
   ScrieStareaCuManifest(dir, "2.0.14");
@@ -107,15 +76,15 @@ void Verificari(const Optiuni& o) {
   if (const auto s = StareaDin(dir); s.Faza != "asteapta-liber") {
     throw std::runtime_error("the waiting cycle did not wait: " + s.Faza + " " + s.Motiv);
   }
-  if (!nginx->cereri().empty()) {
-    throw std::runtime_error("a cycle asked the update server: " + nginx->cereri().front());
+  if (!scena.nginx->cereri().empty()) {
+    throw std::runtime_error("a cycle asked the update server: " + scena.nginx->cereri().front());
   }
 
   // The Linux publisher check of one large package, in a process of its own, beside the same
   // process checking a small one.
   const std::string unealta = BENCH_UNEALTA;
-  const std::string mare = Instalator(pachete, "2.0.16", o.mic ? 4 << 20 : 256 << 20, editor);
-  const std::string mic = Instalator(pachete, "2.0.17", 64 << 10, editor);
+  const std::string mare = Instalator(scena.pachete, "2.0.16", o.mic ? 4 << 20 : 256 << 20, editor);
+  const std::string mic = Instalator(scena.pachete, "2.0.17", 64 << 10, editor);
   // (peak of the process, what the process held before the check), in MiB.
   const auto varf = [&](const std::string& pachet) {
     const Rulare r = Ruleaza({unealta, "semnatura", pachet, autoritati});
