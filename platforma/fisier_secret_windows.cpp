@@ -5,16 +5,12 @@
 
 #include "platforma/eroare_windows.h"
 #include "platforma/fisier_atomic.h"
+#include "platforma/maner_fisier_windows.h"
 #include "platforma/text_windows.h"
 
 namespace platforma {
 
 namespace {
-
-struct InchideManer {
-  void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using ManerFisier = std::unique_ptr<void, InchideManer>;
 
 Eroare EroareDe(const std::string& operatie, const std::string& cale) {
   return Eroare::Inveleste(operatie + " " + cale + ": ", EroareWindows(GetLastError()));

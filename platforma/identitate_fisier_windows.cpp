@@ -7,17 +7,12 @@
 
 #include "platforma/fisiere.h"
 #include "platforma/identitate_fisier.h"
+#include "platforma/maner_fisier_windows.h"
 #include "platforma/text_windows.h"
 
 namespace platforma {
 
 namespace {
-
-struct InchideManer {
-  using pointer = HANDLE;
-  void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using ManerFisier = std::unique_ptr<void, InchideManer>;
 
 Eroare EroareDe(const char* operatie, const std::string& cale) {
   return EroareFisier(operatie, cale,

@@ -81,12 +81,7 @@ TEST_F(Https, CertificatDeIncredereDescarcaSiInstaleaza) {
   s = t.stare();
   EXPECT_EQ(s.Faza, faza::kReusit) << s.Motiv;
   EXPECT_TRUE(suport::CitesteFisierTest(Alatura(t.program, "versiune.txt")).starts_with("2.0.15"));
-  const std::string port = std::to_string(o.port);
-  EXPECT_EQ(server.cereri(),
-            (std::vector<std::string>{port + " GET /descarca/rudad-evorizo/manifest.json 200",
-                                      port + " GET /descarca/rudad-evorizo/manifest.json.sig 200",
-                                      port + " GET /descarca/rudad-evorizo/2.0.15/windows 200",
-                                      port + " GET /descarca/rudad-evorizo/2.0.14/windows 200"}));
+  EXPECT_EQ(server.cereri(), server.cererileUneiActualizari());
 }
 
 // A certificate that does not prove the server: the TLS handshake fails before any request, the

@@ -82,12 +82,7 @@ TEST_F(HttpsWindows, CertificatDeIncredereDescarcaSiInstaleaza) {
   st = s.stare();
   EXPECT_EQ(st.Faza, faza::kReusit) << st.Motiv << "\n" << s.jurnal();
   EXPECT_EQ(s.instalari(), "2.0.15 /S /ACTUALIZARE\n");
-  const std::string port = std::to_string(o.port);
-  EXPECT_EQ(server.cereri(),
-            (std::vector<std::string>{port + " GET /descarca/rudad-evorizo/manifest.json 200",
-                                      port + " GET /descarca/rudad-evorizo/manifest.json.sig 200",
-                                      port + " GET /descarca/rudad-evorizo/2.0.15/windows 200",
-                                      port + " GET /descarca/rudad-evorizo/2.0.14/windows 200"}));
+  EXPECT_EQ(server.cereri(), server.cererileUneiActualizari());
 }
 
 TEST_F(HttpsWindows, CertificateRefuzateSiRedirectareaSpreHttp) {

@@ -89,6 +89,12 @@ std::string NginxTls::baza() const {
   return "https://localhost:" + std::to_string(o_.port) + "/descarca/rudad-evorizo";
 }
 
+std::vector<std::string> NginxTls::cererileUneiActualizari() const {
+  const std::string p = std::to_string(o_.port) + " GET /descarca/rudad-evorizo/";
+  return {p + "manifest.json 200", p + "manifest.json.sig 200", p + "2.0.15/windows 200",
+          p + "2.0.14/windows 200"};
+}
+
 std::vector<std::string> NginxTls::cereri() const {
   std::vector<std::string> linii;
   const std::string text =

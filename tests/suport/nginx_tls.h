@@ -36,6 +36,9 @@ class NginxTls {
   std::string baza() const;
   // The requests answered so far, each as "<port> GET /descarca/rudad-evorizo/manifest.json 200".
   std::vector<std::string> cereri() const;
+  // What cereri() holds after a whole update from 2.0.14 to 2.0.15 over TLS: the manifest, its
+  // signature, the new package and the rollback package, each answered once.
+  std::vector<std::string> cererileUneiActualizari() const;
 
  private:
   Optiuni o_;

@@ -81,6 +81,34 @@ void Scrie64(std::string& b, std::size_t poz, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) b[poz + i] = char((v >> (8 * i)) & 0xFF);
 }
 
+// A self-signed certificate for `nume` with a new P-256 key, valid for two days, with the
+// extensions `extensii`.
+void AutosemnatEc(const std::string& cheie, const std::string& certificat, const std::string& nume,
+                  const std::vector<std::string>& extensii, const std::string& director) {
+  std::vector<std::string> a = {"openssl",
+                                "req",
+                                "-x509",
+                                "-newkey",
+                                "ec",
+                                "-pkeyopt",
+                                "ec_paramgen_curve:P-256",
+                                "-nodes",
+                                "-keyout",
+                                G(cheie),
+                                "-out",
+                                G(certificat),
+                                "-days",
+                                "2",
+                                "-utf8",
+                                "-subj",
+                                "/CN=" + Valoare(nume)};
+  for (const auto& e : extensii) {
+    a.push_back("-addext");
+    a.push_back(e);
+  }
+  Ruleaza(a, director);
+}
+
 }  // namespace
 
 AutoritateTest::AutoritateTest(std::string director, const std::string& nume)
@@ -91,28 +119,9 @@ AutoritateTest::AutoritateTest(std::string director, const std::string& nume)
   fs::create_directories(Cale(director_));
   // The authority's key is EC, quick to make; the signers' key is RSA, which every Authenticode
   // verifier reads, Wine's included.
-  Ruleaza({"openssl",
-           "req",
-           "-x509",
-           "-newkey",
-           "ec",
-           "-pkeyopt",
-           "ec_paramgen_curve:P-256",
-           "-nodes",
-           "-keyout",
-           G(cheie_),
-           "-out",
-           G(certificat_),
-           "-days",
-           "2",
-           "-utf8",
-           "-subj",
-           "/CN=" + Valoare(nume),
-           "-addext",
-           "basicConstraints=critical,CA:TRUE",
-           "-addext",
-           "keyUsage=critical,keyCertSign,cRLSign"},
-          director_);
+  AutosemnatEc(cheie_, certificat_, nume,
+               {"basicConstraints=critical,CA:TRUE", "keyUsage=critical,keyCertSign,cRLSign"},
+               director_);
   Ruleaza({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out",
            G(cheieSemnatari_)},
           director_);
@@ -160,27 +169,8 @@ Semnatar ServerAutosemnat(const std::string& director, const std::string& nume) 
   fs::create_directories(Cale(director));
   const std::string cheie = In(director, "autosemnat.key");
   const std::string certificat = In(director, "autosemnat.pem");
-  Ruleaza({"openssl",
-           "req",
-           "-x509",
-           "-newkey",
-           "ec",
-           "-pkeyopt",
-           "ec_paramgen_curve:P-256",
-           "-nodes",
-           "-keyout",
-           G(cheie),
-           "-out",
-           G(certificat),
-           "-days",
-           "2",
-           "-subj",
-           "/CN=" + Valoare(nume),
-           "-addext",
-           "subjectAltName=DNS:" + nume,
-           "-addext",
-           "extendedKeyUsage=serverAuth"},
-          director);
+  AutosemnatEc(cheie, certificat, nume,
+               {"subjectAltName=DNS:" + nume, "extendedKeyUsage=serverAuth"}, director);
   return {certificat, cheie};
 }
 

@@ -68,6 +68,14 @@ bool omoara(const wchar_t* nume) {
   return gasit;
 }
 
+// A copy of this test program at `cale`, its folder made if need be.
+void CopiazaAcestProgram(const std::string& cale) {
+  std::wstring eu(32768, L'\0');
+  eu.resize(GetModuleFileNameW(nullptr, eu.data(), static_cast<DWORD>(eu.size())));
+  std::filesystem::create_directories(platforma::CaleDin(cale).parent_path());
+  ASSERT_TRUE(CopyFileW(eu.c_str(), platforma::Lat(cale).c_str(), FALSE)) << cale;
+}
+
 TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
   GlobalePastrate pastrate;
   suport::DirectorTemporar d;
@@ -79,10 +87,7 @@ TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
   // The guard's program: a copy of this test program that sleeps whatever its words, once it
   // has left a note beside itself.
   m.executabil = d.sub("program/ramane.exe");
-  std::wstring eu(32768, L'\0');
-  eu.resize(GetModuleFileNameW(nullptr, eu.data(), static_cast<DWORD>(eu.size())));
-  std::filesystem::create_directories(platforma::CaleDin(d.sub("program")));
-  ASSERT_TRUE(CopyFileW(eu.c_str(), platforma::Lat(m.executabil).c_str(), FALSE));
+  ASSERT_NO_FATAL_FAILURE(CopiazaAcestProgram(m.executabil));
   std::vector<std::vector<std::string>> porniri;
   pornesteDetasat = [&](const std::string& exe, const std::vector<std::string>& a) {
     porniri.push_back(a);
@@ -134,10 +139,7 @@ TEST(PornesteGardaWindows, CeFaceUnUtilizatorInFolderulGarzii) {
   const std::string date = d.sub("date");
   mediuReal m(date);
   m.executabil = d.sub("program/ramane.exe");
-  std::wstring eu(32768, L'\0');
-  eu.resize(GetModuleFileNameW(nullptr, eu.data(), static_cast<DWORD>(eu.size())));
-  std::filesystem::create_directories(platforma::CaleDin(d.sub("program")));
-  ASSERT_TRUE(CopyFileW(eu.c_str(), platforma::Lat(m.executabil).c_str(), FALSE));
+  ASSERT_NO_FATAL_FAILURE(CopiazaAcestProgram(m.executabil));
   std::vector<std::vector<std::string>> porniri;
   pornesteDetasat = [&](const std::string&, const std::vector<std::string>& a) -> Poate<void> {
     porniri.push_back(a);
@@ -146,8 +148,7 @@ TEST(PornesteGardaWindows, CeFaceUnUtilizatorInFolderulGarzii) {
 
   const std::string garda = platforma::Alatura(date, "garda");
   const std::string copie = platforma::Alatura(garda, "ramane.exe");
-  std::filesystem::create_directories(platforma::CaleDin(garda));
-  ASSERT_TRUE(CopyFileW(eu.c_str(), platforma::Lat(copie).c_str(), FALSE));
+  ASSERT_NO_FATAL_FAILURE(CopiazaAcestProgram(copie));
   ASSERT_NE(suport::PornesteCuTokenLimitat(copie, "fereastra 9.9.9"), 0ul);
   // Until the copy's own code runs: Wine lists a new process before it maps the image, and until
   // then the file can be deleted like any other.

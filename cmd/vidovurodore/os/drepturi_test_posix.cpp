@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "cmd/vidovurodore/os/cazuri_drepturi_test.h"
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/jurnal_fisier.h"
 #include "platforma/fisiere.h"
@@ -39,13 +40,7 @@ std::string Folder(const suport::DirectorTemporar& d, const std::string& nume, m
 TEST(DrepturiPosix, VerificaProprietariiSiModurileDeLaRadacina) {
   if (::geteuid() != 0) GTEST_SKIP() << "other owners need root";
   suport::DirectorTemporar d;
-  struct Caz {
-    const char* nume;
-    std::function<std::string()> pregateste;  // the path to check
-    bool fisier;
-    std::string greseala;  // what the error holds; empty: accepted
-  };
-  const std::vector<Caz> cazuri = {
+  const std::vector<CazDrepturi> cazuri = {
       {"0755 al lui root", [&] { return Folder(d, "bun", 0755); }, false, ""},
       {"oricine scrie", [&] { return Folder(d, "deschis", 0777); }, false,
        "folderul " + d.sub("deschis") + " poate fi schimbat și de alții decât root: mod 0777"},
@@ -109,17 +104,7 @@ TEST(DrepturiPosix, VerificaProprietariiSiModurileDeLaRadacina) {
        },
        true, "folderul " + d.sub("h") + " poate fi schimbat"},
   };
-  for (const auto& c : cazuri) {
-    const std::string cale = c.pregateste();
-    const auto r = c.fisier ? VerificaFisierul(cale) : VerificaFolderul(cale);
-    if (c.greseala.empty()) {
-      EXPECT_TRUE(r) << c.nume << ": " << r.error().text();
-    } else {
-      ASSERT_FALSE(r) << c.nume;
-      EXPECT_NE(r.error().text().find(c.greseala), std::string::npos)
-          << c.nume << ": " << r.error().text();
-    }
-  }
+  VerificaCazurile(cazuri);
 }
 
 TEST(DrepturiPosix, ModurileSePunSiPeCeExistaDeja) {

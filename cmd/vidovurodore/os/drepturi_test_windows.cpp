@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "cmd/vidovurodore/os/cazuri_drepturi_test.h"
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "platforma/fisiere.h"
 #include "tests/suport/director_temporar.h"
@@ -34,13 +35,7 @@ std::string Folder(const suport::DirectorTemporar& d, const std::string& nume) {
 TEST(DrepturiWindows, VerificaRegulileDeLaRadacina) {
   suport::DirectorTemporar d;
   std::optional<suport::Legatura> leg;
-  struct Caz {
-    const char* nume;
-    std::function<std::string()> pregateste;  // the path to check
-    bool fisier;
-    std::string greseala;  // what the error holds; empty: accepted
-  };
-  const std::vector<Caz> cazuri = {
+  const std::vector<CazDrepturi> cazuri = {
       {"folder nou", [&] { return Folder(d, "bun"); }, false, ""},
       {"oricine scrie",
        [&] {
@@ -82,17 +77,7 @@ TEST(DrepturiWindows, VerificaRegulileDeLaRadacina) {
        true,
        "fișierul " + platforma::Alatura(d.sub("g"), "rau.exe") + " poate fi scris sau înlocuit"},
   };
-  for (const auto& c : cazuri) {
-    const std::string cale = c.pregateste();
-    const auto r = c.fisier ? VerificaFisierul(cale) : VerificaFolderul(cale);
-    if (c.greseala.empty()) {
-      EXPECT_TRUE(r) << c.nume << ": " << r.error().text();
-    } else {
-      ASSERT_FALSE(r) << c.nume;
-      EXPECT_NE(r.error().text().find(c.greseala), std::string::npos)
-          << c.nume << ": " << r.error().text();
-    }
-  }
+  VerificaCazurile(cazuri);
 }
 
 // The rules read back: nobody else may write anything, the windows' folder is readable and
