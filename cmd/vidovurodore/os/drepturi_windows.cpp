@@ -28,6 +28,7 @@
 
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
+#include "cmd/vidovurodore/os/utilizator_windows.h"
 #include "platforma/eroare_windows.h"
 #include "platforma/fisiere.h"
 #include "platforma/text_windows.h"
@@ -225,25 +226,9 @@ Poate<void> SeteazaArborele(const std::string& cale, const std::wstring& astepta
 
 // --- Security-critical: who else may change what the service runs. ---
 
-// The user of this process's token: the system account for the service.
-std::optional<std::vector<BYTE>> UtilizatorulMeu() {
-  HANDLE t = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &t)) return std::nullopt;
-  const Maner token(t);
-  DWORD n = 0;
-  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &n);
-  std::vector<BYTE> buf(n);
-  if (n == 0 || !GetTokenInformation(token.get(), TokenUser, buf.data(), n, &n)) {
-    return std::nullopt;
-  }
-  const PSID sid = reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid;
-  const auto* inceput = static_cast<const BYTE*>(sid);
-  return std::vector<BYTE>(inceput, inceput + GetLengthSid(sid));
-}
-
 class Incredere {
  public:
-  Incredere() : eu_(UtilizatorulMeu()) {
+  Incredere() : eu_(windows::UtilizatorulMeu()) {
     PSID sid = nullptr;
     if (ConvertStringSidToSidW(kTrustedInstaller, &sid)) instalator_.reset(sid);
   }
@@ -253,11 +238,11 @@ class Incredere {
            // OWNER RIGHTS stands for the owner, who is checked on its own.
            IsWellKnownSid(sid, WinCreatorOwnerRightsSid) ||
            (instalator_ && EqualSid(sid, instalator_.get())) ||
-           (eu_ && EqualSid(sid, const_cast<BYTE*>(eu_->data())));
+           (!eu_.empty() && EqualSid(sid, const_cast<BYTE*>(eu_.data())));
   }
 
  private:
-  std::optional<std::vector<BYTE>> eu_;
+  std::vector<BYTE> eu_;  // empty: unknown
   Local instalator_;
 };
 

@@ -11,6 +11,7 @@
 #include "cmd/vidovurodore/os/instantaneu_windows.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
 #include "cmd/vidovurodore/os/procese.h"
+#include "cmd/vidovurodore/os/utilizator_windows.h"
 #include "platforma/eroare_windows.h"
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"
@@ -109,17 +110,6 @@ platforma::Poate<void> pornesteDetasatOS(const std::string& exe,
 
 namespace {
 
-// A token's user, copied out.
-std::vector<BYTE> UtilizatorulTokenului(HANDLE token) {
-  DWORD n = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &n);
-  std::vector<BYTE> buf(n);
-  if (n == 0 || !GetTokenInformation(token, TokenUser, buf.data(), n, &n)) return {};
-  const PSID sid = reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid;
-  const auto* inceput = static_cast<const BYTE*>(sid);
-  return std::vector<BYTE>(inceput, inceput + GetLengthSid(sid));
-}
-
 // --- Security-critical: which running copies of the guard are the system's own. ---
 // Any user may start a program that they can read, and the count of a guard's copy that runs
 // decides whether a cycle starts the next one: a copy started by someone else would stop every
@@ -131,7 +121,7 @@ bool AlSistemului(HANDLE proces, const std::vector<BYTE>& eu) {
   HANDLE t = nullptr;
   if (!OpenProcessToken(proces, TOKEN_QUERY, &t)) return false;
   const Maner token(t);
-  std::vector<BYTE> cine = UtilizatorulTokenului(token.get());
+  std::vector<BYTE> cine = windows::UtilizatorulTokenului(token.get());
   if (cine.empty()) return false;
   const bool sistem = IsWellKnownSid(cine.data(), WinLocalSystemSid);
   if (!sistem && (eu.empty() || !EqualSid(cine.data(), const_cast<BYTE*>(eu.data())))) {
@@ -144,13 +134,6 @@ bool AlSistemului(HANDLE proces, const std::vector<BYTE>& eu) {
 }
 // --- End of the security-critical stretch. ---
 
-std::vector<BYTE> UtilizatorulMeu() {
-  HANDLE t = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &t)) return {};
-  const Maner token(t);
-  return UtilizatorulTokenului(token.get());
-}
-
 }  // namespace
 
 bool RuleazaDin(const std::string& exe) {
@@ -161,7 +144,7 @@ bool RuleazaDin(const std::string& exe) {
       GetFullPathNameW(cale->c_str(), static_cast<DWORD>(cautat.size()), cautat.data(), nullptr);
   if (n == 0 || n >= cautat.size()) return false;
   cautat.resize(n);
-  const std::vector<BYTE> eu = UtilizatorulMeu();
+  const std::vector<BYTE> eu = windows::UtilizatorulMeu();
   bool gasit = false;
   std::wstring imagine(32768, L'\0');
   (void)windows::PentruFiecareProces([&](const PROCESSENTRY32W& intrare) {
