@@ -146,7 +146,9 @@ TEST_F(MediuRealTest, DescarcaManifestul) {
       ASSERT_FALSE(r);
       EXPECT_EQ(r.error().text(), server.baza + c.eroare);
     }
-    if (server.s) EXPECT_EQ(server.s->cereri(), c.cereri);
+    if (server.s) {
+      EXPECT_EQ(server.s->cereri(), c.cereri);
+    }
   }
 }
 
@@ -215,7 +217,9 @@ TEST_F(MediuRealTest, DescarcaPachetul) {
       }
       EXPECT_FALSE(Exista(dest));
     }
-    if (server.s) EXPECT_EQ(server.s->cereri(), Cerut({"/2.0.16/windows"}));
+    if (server.s) {
+      EXPECT_EQ(server.s->cereri(), Cerut({"/2.0.16/windows"}));
+    }
   }
 }
 
