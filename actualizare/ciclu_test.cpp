@@ -235,21 +235,22 @@ TEST_F(CicluTest, PachetulDejaPeDiscNuSeDescarcaDinNou) {
   EXPECT_EQ(s.Faza, faza::kAsteaptaLiber);
 }
 
-TEST_F(CicluTest, VersiuneaInstalataLipsaDinManifestPornesteGardaFaraIntoarcere) {
-  instalata = "2.0.10";
-  const Stare s = ruleaza();
-  EXPECT_EQ(s.Faza, faza::kInstaleaza);
-  ASSERT_EQ(m.garzi.size(), 1u);
-  EXPECT_EQ(m.garzi[0][2], "");
-}
-
-TEST_F(CicluTest, PachetulVechiRefuzatNuOpresteInstalarea) {
-  m.semnaturiRefuzate.emplace(pachet("2.0.14"), Eroare("nesemnat"));
-  const Stare s = ruleaza();
-  EXPECT_EQ(s.Faza, faza::kInstaleaza);
-  ASSERT_EQ(m.garzi.size(), 1u);
-  EXPECT_EQ(m.garzi[0][2], "");
-  EXPECT_FALSE(platforma::Exista(pachet("2.0.14")));
+// Without a sound package of the installed version, the guard starts with no rollback package.
+TEST_F(CicluTest, GardaFaraPachetDeIntoarcere) {
+  const std::pair<const char*, std::function<void(Scena&)>> cazuri[] = {
+      {"versiunea instalată lipsește din manifest", [](Scena& t) { t.instalata = "2.0.10"; }},
+      {"pachetul vechi refuzat",
+       [](Scena& t) { t.m.semnaturiRefuzate.emplace(t.pachet("2.0.14"), Eroare("nesemnat")); }},
+  };
+  for (const auto& [nume, pregateste] : cazuri) {
+    SCOPED_TRACE(nume);
+    Scena t;
+    pregateste(t);
+    EXPECT_EQ(t.ruleaza().Faza, faza::kInstaleaza);
+    ASSERT_EQ(t.m.garzi.size(), 1u);
+    EXPECT_EQ(t.m.garzi[0][2], "");
+    EXPECT_FALSE(platforma::Exista(t.pachet("2.0.14")));
+  }
 }
 
 TEST_F(CicluTest, TintaNouaReiaSecventa) {
@@ -273,6 +274,9 @@ TEST_F(CicluTest, RezultateleUnuiCiclu) {
     const char* nume;
     std::function<void(Scena&)> pregateste;
     const char *faza, *motiv;
+    // When given: what mends the fault, and the phase of the cycle after it.
+    std::function<void(Scena&)> repara = {};
+    const char* fazaDupa = nullptr;
   };
   const Caz cazuri[] = {
       {"agent tacut, versiune necunoscuta", [](Scena& t) { t.instalata = ""; }, "",
@@ -293,8 +297,10 @@ TEST_F(CicluTest, RezultateleUnuiCiclu) {
       {"semnatura sistemului",
        [](Scena& t) { t.m.semnaturiRefuzate.emplace(t.pachet("2.0.15"), Eroare("alt editor")); },
        faza::kRefuzat, "pachet refuzat: semnătura sistemului: alt editor"},
+      // Blocked, and tried again by the next cycle.
       {"garda nu porneste", [](Scena& t) { t.m.eroareGarda = Eroare("fork: resurse epuizate"); },
-       faza::kBlocat, "garda nu a pornit: fork: resurse epuizate"},
+       faza::kBlocat, "garda nu a pornit: fork: resurse epuizate",
+       [](Scena& t) { t.m.eroareGarda.reset(); }, faza::kInstaleaza},
       {"un esec recent",
        [](Scena& t) {
          Stare s;
@@ -321,15 +327,11 @@ TEST_F(CicluTest, RezultateleUnuiCiclu) {
       EXPECT_EQ(suport::CitesteFisierTest(t.pachet("2.0.15") + ".partial"), "pe jumatate");
       EXPECT_TRUE(platforma::Exista(t.pachet("2.0.15") + ".partial.intrare"));
     }
+    if (c.repara) {
+      c.repara(t);
+      EXPECT_EQ(t.ruleaza().Faza, c.fazaDupa);
+    }
   }
-}
-
-TEST_F(CicluTest, GardaCareNuPornesteEIncercataLaCiclulUrmator) {
-  m.eroareGarda = Eroare("nu");
-  ASSERT_EQ(ruleaza().Faza, faza::kBlocat);
-  m.eroareGarda.reset();
-  EXPECT_EQ(ruleaza().Faza, faza::kInstaleaza);
-  EXPECT_EQ(m.garzi.size(), 2u);
 }
 
 // ------------------------------------------------------------------ downloads across cycles

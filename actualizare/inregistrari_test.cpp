@@ -3,30 +3,42 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "actualizare/tipare.h"
 #include "platforma/fisiere.h"
+#include "tests/suport/variabila_mediu.h"
 
 namespace actualizare {
 namespace {
 
-TEST(Director, DinProgramFiles) {
-  const std::string implicit = platforma::DirectorProgrameImplicit();
-  const std::string asteptat =
-      platforma::Alatura(platforma::Alatura(implicit, "Tolvane Zaruvid"), "vidovurodore");
-  EXPECT_EQ(DirectorDin(""), asteptat);
-  const std::string sep(1, char(platforma::fs::path::preferred_separator));
-  const std::string baza = platforma::TextCale(platforma::fs::temp_directory_path() / "Apps");
-  const std::string dir = baza + sep + "Tolvane Zaruvid" + sep + "vidovurodore";
-  EXPECT_EQ(DirectorDin(baza), dir);
-  EXPECT_EQ(DirectorDin(baza + sep), dir);
-  EXPECT_EQ(DirectorDin(baza + sep + sep), dir);
+// `cale` with '/' written as this platform's separator.
+std::string Sep(std::string cale) {
+  for (char& c : cale) {
+    if (c == '/') c = char(platforma::fs::path::preferred_separator);
+  }
+  return cale;
 }
 
-TEST(Director, ImplicitulUrmeazaMediul) {
-  const std::string inainte = platforma::VariabilaMediu("ProgramFiles");
-  const std::string dir = DirectorImplicit();
-  EXPECT_EQ(dir, DirectorDin(inainte));
-  EXPECT_EQ(CaleStareImplicita(), platforma::Alatura(dir, "stare.json"));
+TEST(Director, DinProgramFiles) {
+  // Unset or empty, the program-files folder is Windows' own; the POSIX build's stand-in is /opt.
+  const std::string implicit = Sep("/") == "/" ? "/opt/Tolvane Zaruvid/vidovurodore"
+                                               : "C:\\Program Files\\Tolvane Zaruvid\\vidovurodore";
+  const std::pair<std::optional<std::string>, std::string> cazuri[] = {
+      {std::nullopt, implicit},
+      {"", implicit},
+      {Sep("/srv/Aplicații"), Sep("/srv/Aplicații/Tolvane Zaruvid/vidovurodore")},
+      {Sep("/srv/Aplicații/"), Sep("/srv/Aplicații/Tolvane Zaruvid/vidovurodore")},
+      {Sep("/srv/Aplicații//"), Sep("/srv/Aplicații/Tolvane Zaruvid/vidovurodore")},
+  };
+  for (const auto& [programFiles, dir] : cazuri) {
+    SCOPED_TRACE(programFiles.value_or("(lipsă)"));
+    const suport::VariabilaTemporara v("ProgramFiles", programFiles);
+    EXPECT_EQ(DirectorImplicit(), dir);
+    EXPECT_EQ(DirectorDin(programFiles.value_or("")), dir);
+    EXPECT_EQ(CaleStareImplicita(), dir + Sep("/stare.json"));
+  }
 }
 
 TEST(Tipare, Versiune) {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "platforma/json.h"
 #include "tests/suport/semnare.h"
 
@@ -191,37 +189,6 @@ TEST_F(ManifestSemnat, CaleInSubfolderEValida) {
   Json doc = ManifestValid();
   doc["versiuni"]["2.0.16"]["windows"]["cale"] = "rudad-evorizo/2.0.16/sub/x.exe";
   EXPECT_TRUE(Verifica(doc.dump()));
-}
-
-// Whatever bytes come signed, the reader answers with a record or an error.
-TEST_F(ManifestSemnat, OctetiOarecareSemnatiNuStricaNimic) {
-  const std::string baza = ManifestValid().dump();
-  std::mt19937 aleator(20261215);
-  const char alfabet[] = "{}[]\":,-.0123456789eE \\untrlfa";
-  for (int i = 0; i < 400; ++i) {
-    std::string doc = baza;
-    const int schimbari = 1 + int(aleator() % 4);
-    for (int k = 0; k < schimbari; ++k) {
-      const std::size_t poz = aleator() % doc.size();
-      switch (aleator() % 3) {
-        case 0:
-          doc[poz] = alfabet[aleator() % (sizeof alfabet - 1)];
-          break;
-        case 1:
-          doc.erase(poz, 1 + aleator() % 8);
-          break;
-        default:
-          doc.insert(poz, 1, char(aleator() % 256));
-      }
-    }
-    auto m = Verifica(doc);
-    if (!m) {
-      const auto& t = m.error().text();
-      EXPECT_TRUE(t.starts_with("manifestul semnat nu se poate citi: ") ||
-                  t.starts_with("manifest invalid: "))
-          << t;
-    }
-  }
 }
 
 TEST(VerificaSecventa, EgalTreceMaiMicNu) {

@@ -15,6 +15,7 @@ TEST(Base64, VectoriiRfc4648) {
       {"foob", "Zm9vYg=="},
       {"fooba", "Zm9vYmE="},
       {"foobar", "Zm9vYmFy"},
+      {"\xfb\xff\xbf", "+/+/"},  // the alphabet's last two letters
   };
   for (const auto& [clar, cod] : vectori) {
     EXPECT_EQ(CodeazaBase64(clar), cod);

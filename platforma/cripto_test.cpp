@@ -239,24 +239,6 @@ TEST(Ed25519, SemnareaDeTestReproduceVectorii) {
       "5VZDAMNgrHKQhuLMgG6CioSHfx645dl02HPgZSJJAVVfuIIVkKM7rMYeOXAc+bRr0lv18FlbviRlUUFDjnoQCw==");
 }
 
-TEST(Ed25519, Base64DeTestAreAlfabetulSiUmplutura) {
-  // RFC 4648 section 10, plus the two last letters of the alphabet.
-  const std::pair<std::string, std::string> cazuri[] = {
-      {"", ""},
-      {"f", "Zg=="},
-      {"fo", "Zm8="},
-      {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="},
-      {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"},
-      {"\xfb\xff\xbf", "+/+/"},
-  };
-  for (const auto& [intrare, asteptat] : cazuri) {
-    const auto* o = reinterpret_cast<const std::uint8_t*>(intrare.data());
-    EXPECT_EQ(suport::Base64({o, intrare.size()}), asteptat) << intrare;
-  }
-}
-
 // Fresh random keys and messages of every size a manifest can have, up to 1 MiB.
 TEST(Ed25519, SemnaturiFacuteAiciTrecDoarCuMesajulSiCheiaLor) {
   const auto p = suport::GenereazaPereche();

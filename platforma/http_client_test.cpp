@@ -202,6 +202,11 @@ TEST_F(ClientHttpTest, PlafonInMemorie) {
   }
 }
 
+// The three servers hold a request for 30 s or more: a client without a whole-request limit
+// would take that long. The bound below sits far from the 400 ms limit, so a loaded machine does
+// not reach it, and far below the servers' 30 s.
+constexpr auto kMultPesteLimita = 15s;
+
 TEST_F(ClientHttpTest, LimitaDeTimpCuprindeTotul) {
   const ClientHttp client(400ms);
   for (const char* cale : {"/blocat", "/oprit", "/picura"}) {
@@ -213,14 +218,14 @@ TEST_F(ClientHttpTest, LimitaDeTimpCuprindeTotul) {
     EXPECT_EQ(r.error().fel(), Fel::TimpExpirat) << r.error().text();
     EXPECT_EQ(r.error().text().rfind("GET " + Url(cale) + ": ", 0), 0u) << r.error().text();
     EXPECT_GE(durata, 350ms);
-    EXPECT_LT(durata, 3s);
+    EXPECT_LT(durata, kMultPesteLimita);
 
     const std::string dest = dir.sub("blocat");
     const auto startFisier = Ceas::now();
     auto f = client.GetInFisier(Url(cale), dest, kModFisier, 1 << 20);
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().fel(), Fel::TimpExpirat) << f.error().text();
-    EXPECT_LT(Ceas::now() - startFisier, 3s);
+    EXPECT_LT(Ceas::now() - startFisier, kMultPesteLimita);
   }
 }
 

@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <limits>
+#include <utility>
+
+#include "tests/suport/fus_orar.h"
 
 namespace platforma {
 namespace {
@@ -87,9 +90,27 @@ TEST(Timp, DinUnixSaturatLaAnii1Si9999) {
   EXPECT_EQ(sus.minus(Timp::DinUnix(minim)), Durata(maxim));
 }
 
-TEST(Timp, AcumAreDecalajulLocal) {
+// Offsets of a zone that is not UTC, on both sides of its changes of daylight saving time.
+TEST(Timp, DecalajulLocalPesteSchimbareaOrei) {
+  const suport::FusBucuresti fus;
+  ASSERT_EQ(fus.eroare(), "");
+  const std::pair<std::int64_t, std::int32_t> cazuri[] = {
+      {1774745999, 7200},   // 2026-03-29 02:59:59 +02:00
+      {1774746000, 10800},  // 2026-03-29 04:00:00 +03:00
+      {1792889999, 10800},  // 2026-10-25 03:59:59 +03:00
+      {1792890000, 7200},   // 2026-10-25 03:00:00 +02:00
+      {Timp::kUnixMaxim, 7200},
+  };
+  for (const auto& [unix, decalaj] : cazuri) {
+    EXPECT_EQ(DecalajLocal(unix), decalaj) << unix;
+  }
+  EXPECT_EQ(Timp::DinUnix(1774746000, 0, DecalajLocal(1774746000)).rfc3339(),
+            "2026-03-29T04:00:00+03:00");
+  EXPECT_EQ(Timp::DinUnix(1792890000, 0, DecalajLocal(1792890000)).dataSiOra(),
+            "2026/10/25 03:00:00");
+
   const Timp t = Timp::Acum();
-  EXPECT_EQ(t.decalaj(), DecalajLocal(t.unix()));
+  EXPECT_TRUE(t.decalaj() == 7200 || t.decalaj() == 10800) << t.rfc3339();
   auto citit = CitesteRfc3339(t.rfc3339());
   ASSERT_TRUE(citit);
   EXPECT_EQ(*citit, t);

@@ -1,9 +1,9 @@
 // The headless progress window: the same view loop and closing rules, nothing drawn.
-#include <chrono>
 #include <mutex>
 #include <thread>
 
 #include "wingui/fereastra.h"
+#include "wingui/fereastra_fara_ecran.h"
 
 namespace wingui {
 
@@ -17,17 +17,24 @@ std::mutex& MutexFereastra() {
 
 }  // namespace
 
-void ArataActualizarea(const FunctieVedere& vedere) {
+void ArataFaraEcran(const FunctieVedere& vedere, const std::function<MomentFereastra()>& acum,
+                    const std::function<void(MomentFereastra)>& dormiPana) {
   std::unique_lock lacat(MutexFereastra(), std::try_to_lock);
   if (!lacat.owns_lock()) return;
   if (vedere().Inchide) return;
   // The refresh timer: every 500 ms on a fixed grid, until the view closes the window.
-  auto urmatorul = std::chrono::steady_clock::now();
+  auto urmatorul = acum();
   for (;;) {
     urmatorul += std::chrono::milliseconds(500);
-    std::this_thread::sleep_until(urmatorul);
+    dormiPana(urmatorul);
     if (vedere().Inchide) return;
   }
+}
+
+void ArataActualizarea(const FunctieVedere& vedere) {
+  ArataFaraEcran(
+      vedere, [] { return std::chrono::steady_clock::now(); },
+      [](MomentFereastra pana) { std::this_thread::sleep_until(pana); });
 }
 
 }  // namespace wingui

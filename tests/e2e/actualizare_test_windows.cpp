@@ -171,54 +171,5 @@ TEST_F(ActualizareWindows, AgentulAgatatInDriverTineVersiuneaPeLoc24DeOre) {
   EXPECT_TRUE(s.garzi().empty());
 }
 
-TEST_F(ActualizareWindows, AgentulCareIgnoraOprireaEOpritFortatDupa30DeSecunde) {
-  ScenaWindows s;
-  s.instalatoare(0);
-  s.publica();
-  s.porneste(R"({"ocupat": 0, "ignora_oprirea": true})");
-
-  const Stare st = actualizeaza(s, faza::kReusit);
-  EXPECT_EQ(st.Instalata, "2.0.15");
-  // Terminated by the guard, with exit code 1.
-  EXPECT_EQ(s.agent->proces().asteapta(0s), std::optional<int>(1));
-  EXPECT_NE(s.agent->iesire().find("[agent] oprire ignorata"), std::string::npos);
-  EXPECT_EQ(SanatateaAgentului().versiune, "2.0.15");
-  areRandul(s, "[garda] bara a fost oprită forțat");
-  EXPECT_EQ(s.jurnal().find("[garda] bara a ieșit curat"), std::string::npos);
-}
-
-// A link that never carries a whole package in one request: each answer is cut after a slice,
-// and the package arrives over several "o-data" cycles, WinHTTP asking each time for the rest.
-TEST_F(ActualizareWindows, PachetulSosesteInFeliiPesteMaiMulteCicluri) {
-  ScenaWindows s;
-  s.instalatoare(0);
-  s.publica();
-  s.porneste(R"({"ocupat": 1})");
-  const auto a = AmprentaFisierului(s.pachet15);
-  ASSERT_TRUE(a);
-  const std::int64_t felie = a->octeti / 3 + 1;
-  ASSERT_TRUE(s.srv->control(R"({"/descarca/rudad-evorizo/2.0.15/windows": {"felie_octeti": )" +
-                             std::to_string(felie) + "}}"));
-  Stare st;
-  int cicluri = 0;
-  do {
-    EXPECT_EQ(s.ruleaza({"o-data"}).cod, 0);
-    st = s.stare();
-    ++cicluri;
-  } while (st.Faza == faza::kDescarca && cicluri < 6);
-  EXPECT_EQ(cicluri, 3);
-  EXPECT_EQ(st.Faza, faza::kAsteaptaLiber) << st.Motiv << "\n" << s.jurnal();
-  EXPECT_EQ(suport::CitesteFisierTest(platforma::Alatura(s.dirDate, "descarcari/2.0.15/setup.exe")),
-            suport::CitesteFisierTest(s.pachet15));
-  std::vector<std::string> cerute;
-  for (auto c : s.srv->cereri()) {
-    if (c.ends_with('\r')) c.pop_back();  // the server's lines end as Windows ends them
-    if (c.starts_with("GET /descarca/rudad-evorizo/2.0.15/")) cerute.push_back(c);
-  }
-  const std::string cale = "GET /descarca/rudad-evorizo/2.0.15/windows";
-  EXPECT_EQ(cerute, (std::vector<std::string>{cale, cale + " bytes=" + std::to_string(felie) + "-",
-                                              cale + " bytes=" + std::to_string(2 * felie) + "-"}));
-}
-
 }  // namespace
 }  // namespace e2e

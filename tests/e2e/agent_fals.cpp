@@ -139,6 +139,16 @@ int Port() {
   return v.empty() ? kPortImplicit : std::atoi(v.c_str());
 }
 
+// Binds the server to 127.0.0.1:`port`; port 0 takes any free one and is set to it, which the
+// "servesc pe" line then names for whoever started this copy.
+bool Leaga(httplib::Server& svr, int& port) {
+  if (port != 0) return svr.bind_to_port("127.0.0.1", port);
+  const int legat = svr.bind_to_any_port("127.0.0.1");
+  if (legat <= 0) return false;
+  port = legat;
+  return true;
+}
+
 int Ruleaza(int argc, char** argv) {
   const std::string folder = FolderulPropriu();
   auto versiune = platforma::CitesteFisier(platforma::Alatura(folder, "versiune.txt"));
@@ -161,7 +171,7 @@ int Ruleaza(int argc, char** argv) {
   svr.set_keep_alive_timeout(1);
   e2e::PortExclusiv(svr);
   agent.Serveste(svr, versiune ? PrimaLinie(*versiune) : "");
-  const int port = Port();
+  int port = Port();
   Scrie("pornit: versiunea " + (versiune ? PrimaLinie(*versiune) : "") + ", sesiunea " +
         Sesiunea() + ", portul " + std::to_string(port));
 
@@ -169,7 +179,7 @@ int Ruleaza(int argc, char** argv) {
   // serving, and takes the port over when it frees up.
   std::thread ascultare;
   for (;;) {
-    if (!ascultare.joinable() && svr.bind_to_port("127.0.0.1", port)) {
+    if (!ascultare.joinable() && Leaga(svr, port)) {
       ascultare = std::thread([&svr] { svr.listen_after_bind(); });
       for (int i = 0; i < 2000 && !svr.is_running(); ++i) std::this_thread::sleep_for(1ms);
       Scrie("servesc pe 127.0.0.1:" + std::to_string(port));

@@ -8,7 +8,6 @@
 // (MediuRealTest), the check of who holds the agent's port with real processes (PortulAgentului).
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -27,6 +26,7 @@
 #include "platforma/fisiere.h"
 #include "platforma/timp.h"
 #include "tests/e2e/scena.h"
+#include "tests/suport/utilizator_nobody.h"
 
 namespace e2e {
 namespace {
@@ -53,11 +53,6 @@ std::string SemnaturaStraina(std::string_view octeti) {
                      octeti.size()) == 1;
   EXPECT_TRUE(ok);
   return platforma::CodeazaBase64(std::string_view(reinterpret_cast<char*>(s), n));
-}
-
-unsigned UidNobody() {
-  const passwd* pw = getpwnam("nobody");
-  return pw ? pw->pw_uid : 0;
 }
 
 // One staged update under attack: the files there were before the attack, and the helpers the
@@ -437,7 +432,7 @@ const Rand kRanduri[] = {
        c.srv.emplace(std::move(*s));
        const std::string intrus = c.d.sub("intrus");
        EXPECT_TRUE(AgentFals::Instaleaza(intrus, "2.0.14", kLiber));
-       auto a = AgentFals::Porneste(intrus, kPortAgent, true, UidNobody());
+       auto a = AgentFals::Porneste(intrus, kPortAgent, true, suport::UidNobody());
        EXPECT_TRUE(a) << a.error().text();
        c.agent.emplace(std::move(*a));
        c.retine();
@@ -524,7 +519,7 @@ std::optional<unsigned> ModulCerut(const std::string& rel, bool director) {
 }
 
 TEST_F(Atacuri, FisiereleDatelorNuSuntAleAltora) {
-  if (UidNobody() == 0) GTEST_SKIP() << "needs the user nobody";
+  if (suport::UidNobody() == 0) GTEST_SKIP() << "needs the user nobody";
   Camp c;
   // After the test's own folders: one open to everyone above the data folder would rightly
   // keep the cycle from starting a guard.
@@ -555,7 +550,7 @@ TEST_F(Atacuri, FisiereleDatelorNuSuntAleAltora) {
   ASSERT_TRUE(s);
   c.srv.emplace(std::move(*s));
   ASSERT_TRUE(AgentFals::Instaleaza(c.program, "2.0.14", R"({"ocupat": 1})"));
-  auto a = AgentFals::Porneste(c.program, kPortAgent, true, UidNobody());
+  auto a = AgentFals::Porneste(c.program, kPortAgent, true, suport::UidNobody());
   ASSERT_TRUE(a) << a.error().text();
   c.agent.emplace(std::move(*a));
   EXPECT_EQ(c.oData().Faza, faza::kAsteaptaLiber);

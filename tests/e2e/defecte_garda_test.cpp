@@ -3,13 +3,14 @@
 // stopped meanwhile. Each case shows what is kept and what the next cycles do. The installers
 // here wait at a chosen point until the test lets them go on, so no case waits for minutes.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "tests/e2e/scena.h"
+#include "tests/suport/liste.h"
+#include "tests/suport/utilizator_nobody.h"
 
 namespace e2e {
 namespace {
@@ -18,16 +19,6 @@ using namespace std::chrono_literals;
 using actualizare::Stare;
 using platforma::Alatura;
 namespace faza = actualizare::faza;
-
-unsigned UidNobody() {
-  const passwd* pw = getpwnam("nobody");
-  return pw ? pw->pw_uid : 0;
-}
-
-std::vector<int> Fara(std::vector<int> din, const std::vector<int>& fara) {
-  std::erase_if(din, [&](int p) { return std::find(fara.begin(), fara.end(), p) != fara.end(); });
-  return din;
-}
 
 std::string Citat(std::string_view t) {
   return "'" + std::string(t) + "'";  // the test's own paths and texts hold no quote
@@ -72,7 +63,7 @@ struct Tranzactie : Scena {
         PachetDin(d.sub("pachete"), "vechi", TextInstalator(program, "2.0.14", vechi), editor);
     pachet15 = PachetDin(d.sub("pachete"), "nou", TextInstalator(program, "2.0.15", nou), editor);
     publica(1, pachet15);
-    porneste(R"({"ocupat": 1})", UidNobody());
+    porneste(R"({"ocupat": 1})", suport::UidNobody());
   }
   ~Tranzactie() {
     // Installers left waiting end now instead of within their minute.
@@ -127,9 +118,11 @@ struct Tranzactie : Scena {
   }
   std::string garda() const { return Alatura(dirDate, "garda"); }
   std::vector<int> garzi() const {
-    return Fara(ProceseleDin(garda()), ProceseleDin(Alatura(garda(), "fereastra")));
+    return suport::Fara(ProceseleDin(garda()), ProceseleDin(Alatura(garda(), "fereastra")));
   }
-  std::vector<int> agenti() const { return Fara(ProceseleDin(program), ProceseleDin(dirDate)); }
+  std::vector<int> agenti() const {
+    return suport::Fara(ProceseleDin(program), ProceseleDin(dirDate));
+  }
   std::string versiuneaInstalata() const {
     return suport::CitesteFisierTest(Alatura(program, "versiune.txt"));
   }
@@ -150,7 +143,7 @@ class DefecteGarda : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!SePoate()) GTEST_SKIP() << "needs root and the vidovurodore executable";
-    if (UidNobody() == 0) GTEST_SKIP() << "needs the user nobody";
+    if (suport::UidNobody() == 0) GTEST_SKIP() << "needs the user nobody";
   }
 };
 

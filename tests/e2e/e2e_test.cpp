@@ -31,7 +31,8 @@ class AgentulFals : public ::testing::Test {
  protected:
   suport::DirectorTemporar d;
   const std::string program = d.sub("Tolvane Zaruvid");
-  const int port = PortLiber();
+  // The port the first copy a test starts has bound: any that was free.
+  int port = 0;
 };
 
 TEST_F(AgentulFals, RaspundeDinFisiereleLui) {
@@ -40,6 +41,7 @@ TEST_F(AgentulFals, RaspundeDinFisiereleLui) {
       "fereastra_deschisa": true, "tinta": "2.0.16", "canal": "proba"})"));
   auto agent = AgentFals::Porneste(program, port);
   ASSERT_TRUE(agent) << agent.error().text();
+  port = agent->port();
 
   auto r = Get(port, "/api/health");
   EXPECT_EQ(r.stare, 200);
@@ -77,6 +79,7 @@ TEST_F(AgentulFals, DefecteLaCerere) {
   ASSERT_TRUE(AgentFals::Instaleaza(program, "2.0.15"));
   auto agent = AgentFals::Porneste(program, port);
   ASSERT_TRUE(agent) << agent.error().text();
+  port = agent->port();
   struct Caz {
     const char* nume;
     std::string raspuns;
@@ -119,6 +122,7 @@ TEST_F(AgentulFals, SeOpresteLaSigtermDacaNuIgnora) {
   ASSERT_TRUE(AgentFals::Instaleaza(program, "2.0.15", R"({"ignora_oprirea": true})"));
   auto agent = AgentFals::Porneste(program, port);
   ASSERT_TRUE(agent) << agent.error().text();
+  port = agent->port();
   EXPECT_TRUE(AsteaptaPortul(port, 1s));
 
   agent->proces().cereOprirea();
@@ -140,6 +144,7 @@ TEST_F(AgentulFals, OCopieFaraPortIlPreiaCandSeElibereaza) {
   ASSERT_TRUE(AgentFals::Instaleaza(alt, "2.0.16"));
   auto primul = AgentFals::Porneste(program, port);
   ASSERT_TRUE(primul) << primul.error().text();
+  port = primul->port();
   auto alDoilea = AgentFals::Porneste(alt, port, false);
   ASSERT_TRUE(alDoilea) << alDoilea.error().text();
   EXPECT_EQ(JsonDin(Get(port, "/api/health"))["version"], "2.0.15");
@@ -155,7 +160,7 @@ TEST(Harness, OmoaraProceseleDinFolder) {
   suport::DirectorTemporar d;
   const std::string program = d.sub("program");
   ASSERT_TRUE(AgentFals::Instaleaza(program, "2.0.15"));
-  auto agent = AgentFals::Porneste(program, PortLiber());
+  auto agent = AgentFals::Porneste(program, 0);
   ASSERT_TRUE(agent) << agent.error().text();
   EXPECT_EQ(OmoaraProceseleDin(d.sub("alt folder")), 0);
   EXPECT_EQ(OmoaraProceseleDin(program), 1);
@@ -167,10 +172,9 @@ TEST(Harness, PornesteCaAltUtilizator) {
   suport::DirectorTemporar d;
   const std::string program = d.sub("program");
   ASSERT_TRUE(AgentFals::Instaleaza(program, "2.0.15"));
-  const int port = PortLiber();
-  auto agent = AgentFals::Porneste(program, port, true, 65534);
+  auto agent = AgentFals::Porneste(program, 0, true, 65534);
   ASSERT_TRUE(agent) << agent.error().text();
-  EXPECT_EQ(JsonDin(Get(port, "/api/health"))["sesiune"], "65534");
+  EXPECT_EQ(JsonDin(Get(agent->port(), "/api/health"))["sesiune"], "65534");
 }
 
 TEST(Harness, InstalatorulSchimbaVersiuneaAgentului) {
@@ -206,7 +210,8 @@ class ServerulDeActualizari : public ::testing::Test {
   const std::string folder = d.sub("server");
   const std::string pachet15 = d.sub("pachete/2.0.15.exe");
   const std::string pachet16 = d.sub("pachete/2.0.16.exe");
-  const int port = PortLiber();
+  // The port the first server a test starts has bound: any that was free.
+  int port = 0;
   const std::string baza = "/descarca/rudad-evorizo";
 };
 
@@ -220,6 +225,8 @@ TEST_F(ServerulDeActualizari, ServesteManifestulSemnaturaSiPachetele) {
   ASSERT_TRUE(text) << text.error().text();
   auto server = ServerActualizari::Porneste(folder, port);
   ASSERT_TRUE(server) << server.error().text();
+  port = server->port();
+  EXPECT_NE(port, 0);
   EXPECT_EQ(server->baza(), "http://127.0.0.1:" + std::to_string(port) + baza);
   auto alDoilea = ServerActualizari::Porneste(d.sub("alt server"), port);
   ASSERT_FALSE(alDoilea) << "a second server on a taken port must not seem to serve";
@@ -275,6 +282,7 @@ TEST_F(ServerulDeActualizari, DefecteLaCerere) {
   ASSERT_TRUE(PublicaManifest(folder, m));
   auto server = ServerActualizari::Porneste(folder, port);
   ASSERT_TRUE(server) << server.error().text();
+  port = server->port();
   const std::string continut = CitesteFisierTest(pachet16);
   const std::string manifest = baza + "/manifest.json", sig = baza + "/manifest.json.sig",
                     pachet = baza + "/2.0.16/windows";
@@ -315,10 +323,10 @@ TEST_F(ServerulDeActualizari, DefecteLaCerere) {
 TEST_F(ServerulDeActualizari, SeOpresteLaSemnalChiarCuOCerereBlocata) {
   for (const int s : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(s);
-    auto server = ServerActualizari::Porneste(folder, port);
+    auto server = ServerActualizari::Porneste(folder, 0);
     ASSERT_TRUE(server) << server.error().text();
     ASSERT_TRUE(server->control(R"({"*": {"intarziere_ms": 600000}})"));
-    std::thread blocat([&] { (void)Get(port, baza + "/manifest.json", 60s); });
+    std::thread blocat([&] { (void)Get(server->port(), baza + "/manifest.json", 60s); });
     ASSERT_TRUE(AsteaptaPanaCand([&] { return server->cereri().size() == 1; }, 5s));
     server->proces().semnal(s);
     EXPECT_EQ(server->proces().asteapta(10s), 0);

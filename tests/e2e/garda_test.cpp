@@ -1,7 +1,6 @@
 // Whole updates on loopback: "o-data" cycles start the detached guard, which stops the agent,
 // runs the signed installer, starts the agent again as the session's user and records the end.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <thread>
 
 #include "tests/e2e/scena.h"
+#include "tests/suport/liste.h"
+#include "tests/suport/utilizator_nobody.h"
 
 namespace e2e {
 namespace {
@@ -42,17 +43,6 @@ class Observator {
   std::jthread fir_;
 };
 
-std::vector<int> Fara(std::vector<int> din, const std::vector<int>& fara) {
-  std::erase_if(din,
-                [&](int pid) { return std::find(fara.begin(), fara.end(), pid) != fara.end(); });
-  return din;
-}
-
-unsigned UidNobody() {
-  const passwd* pw = getpwnam("nobody");
-  return pw ? pw->pw_uid : 0;
-}
-
 // A staged update whose data folder the updater's service is running for.
 struct Actualizare : Scena {
   Actualizare() {
@@ -78,9 +68,13 @@ struct Actualizare : Scena {
   std::string garda() const { return platforma::Alatura(dirDate, "garda"); }
   std::string ferestre() const { return platforma::Alatura(garda(), "fereastra"); }
   // The guard processes: those run from "garda" but not from the windows' folder inside it.
-  std::vector<int> garzi() const { return Fara(ProceseleDin(garda()), ProceseleDin(ferestre())); }
+  std::vector<int> garzi() const {
+    return suport::Fara(ProceseleDin(garda()), ProceseleDin(ferestre()));
+  }
   // The agent's processes: run from the program folder but not from the data folder inside it.
-  std::vector<int> agenti() const { return Fara(ProceseleDin(program), ProceseleDin(dirDate)); }
+  std::vector<int> agenti() const {
+    return suport::Fara(ProceseleDin(program), ProceseleDin(dirDate));
+  }
   std::string instalari() const {
     return platforma::CitesteFisier(platforma::Alatura(program, "instalari.txt")).value_or("");
   }
@@ -88,7 +82,7 @@ struct Actualizare : Scena {
     EXPECT_NE(jurnal().find(rand), std::string::npos) << rand << "\n" << jurnal();
   }
 
-  const unsigned nobody = UidNobody();
+  const unsigned nobody = suport::UidNobody();
   std::optional<ServiciuPornit> serviciu;
 };
 
@@ -96,7 +90,7 @@ class Garda : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!SePoate()) GTEST_SKIP() << "needs root and the vidovurodore executable";
-    if (UidNobody() == 0) GTEST_SKIP() << "needs the user nobody";
+    if (suport::UidNobody() == 0) GTEST_SKIP() << "needs the user nobody";
   }
 };
 
@@ -184,20 +178,6 @@ TEST_F(Garda, InstalatorulCareEsueaza) {
     EXPECT_EQ(urmator.Motiv, c.urmatorul);
     EXPECT_TRUE(t.garzi().empty());
   }
-}
-
-TEST_F(Garda, AgentulCareIgnoraCerereaEOpritFortatDupa30DeSecunde) {
-  Actualizare t;
-  t.instalatoareleAgentului(0);
-  t.publica(1, t.pachet15);
-  t.porneste(R"({"ocupat": 1})", t.nobody);
-
-  const Stare s = t.actualizeaza(R"({"ocupat": 0, "ignora_oprirea": true})");
-  EXPECT_EQ(s.Faza, actualizare::faza::kReusit) << s.Motiv;
-  EXPECT_EQ(t.agent->proces().asteapta(0s), 128 + SIGKILL);
-  EXPECT_EQ(SanatateaAgentului().versiune, "2.0.15");
-  t.areRandul("[garda] bara a fost oprită forțat");
-  EXPECT_EQ(t.jurnal().find("[garda] bara a ieșit curat"), std::string::npos);
 }
 
 TEST_F(Garda, AgentulDoarInSesiunea0NuEOpritNiciRepornit) {

@@ -54,6 +54,22 @@ Poate<void> AsteaptaSemnul(Proces& p, const std::string& fisier, std::string_vie
               CitesteSauGol(fisier));
 }
 
+// The port after "127.0.0.1:" on the first line of `text` that holds `semn`; 0 when there is none.
+int PortulDin(const std::string& text, std::string_view semn) {
+  const std::size_t linie = text.find(semn);
+  if (linie == std::string::npos) return 0;
+  const std::string adresa = "127.0.0.1:";
+  const std::size_t la = text.find(adresa, linie);
+  if (la == std::string::npos || la > text.find('\n', linie)) return 0;
+  int port = 0;
+  for (std::size_t i = la + adresa.size(); i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') break;
+    port = port * 10 + (text[i] - '0');
+    if (port > 65535) return 0;
+  }
+  return port;
+}
+
 // A text in single quotes for the POSIX shell.
 std::string CitatShell(std::string_view text) {
   std::string r = "'";
@@ -228,6 +244,8 @@ Poate<ServerActualizari> ServerActualizari::Porneste(std::string folder, int por
   if (auto r = AsteaptaSemnul(*p, o.erori, "[server] servesc", "serverul de actualizari"); !r) {
     return Esec(r.error());
   }
+  if (port == 0) port = PortulDin(CitesteSauGol(o.erori), "[server] servesc");
+  if (port == 0) return Esec("serverul de actualizari nu si-a spus portul");
   return ServerActualizari(std::move(*p), std::move(folder), port);
 }
 
@@ -287,7 +305,11 @@ Poate<AgentFals> AgentFals::Porneste(const std::string& folderProgram, int port,
   if (!p) return Esec(p.error());
   const std::string semn = asteaptaPortul ? "servesc pe" : "pornit";
   if (auto r = AsteaptaSemnul(*p, o.iesire, semn, "agentul fals"); !r) return Esec(r.error());
-  return AgentFals(std::move(*p), o.iesire);
+  if (asteaptaPortul && port == 0) {
+    port = PortulDin(CitesteSauGol(o.iesire), "servesc pe");
+    if (port == 0) return Esec("agentul fals nu si-a spus portul");
+  }
+  return AgentFals(std::move(*p), o.iesire, port);
 }
 
 std::string AgentFals::iesire() const {

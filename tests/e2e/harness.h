@@ -174,7 +174,8 @@ std::string TextulInstalatorului(const std::string& folderProgram, std::string_v
 // The fake update server serving a folder; stopped when the object goes.
 class ServerActualizari {
  public:
-  // Starts serving `folder` (created when missing) and returns once it listens.
+  // Starts serving `folder` (created when missing) and returns once it listens; port 0: on any
+  // free port, which port() then names.
   [[nodiscard]] static Poate<ServerActualizari> Porneste(std::string folder,
                                                          int port = kPortServer);
   const std::string& folder() const { return folder_; }
@@ -206,18 +207,22 @@ class AgentFals {
   [[nodiscard]] static Poate<void> SchimbaRaspunsul(const std::string& folderProgram,
                                                     std::string_view raspuns);
   // Starts the installed copy, as user `uid` when given (root only); with
-  // `asteaptaPortul` returns once it serves on `port`.
+  // `asteaptaPortul` returns once it serves on `port` (0: on any free port, which port() then
+  // names; without `asteaptaPortul` port() is 0).
   [[nodiscard]] static Poate<AgentFals> Porneste(const std::string& folderProgram,
                                                  int port = kPortAgent, bool asteaptaPortul = true,
                                                  std::optional<unsigned> uid = std::nullopt);
   Proces& proces() { return p_; }
+  int port() const { return port_; }
   // What the copy printed so far: its "[agent] ..." lines.
   std::string iesire() const;
 
  private:
-  AgentFals(Proces p, std::string iesire) : p_(std::move(p)), fisierIesire_(std::move(iesire)) {}
+  AgentFals(Proces p, std::string iesire, int port)
+      : p_(std::move(p)), fisierIesire_(std::move(iesire)), port_(port) {}
   Proces p_;
   std::string fisierIesire_;
+  int port_;
 };
 
 }  // namespace e2e

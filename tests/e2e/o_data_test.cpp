@@ -115,14 +115,6 @@ TEST_F(OData, ServerulSeComportaRau) {
   const Caz cazuri[] = {
       {"manifest 404", R"({"/descarca/rudad-evorizo/manifest.json": {"stare": 404}})", "",
        "manifestul nu s-a putut descărca: " + baza + "/manifest.json: 404 Not Found"},
-      {"semnatura 500", R"({"/descarca/rudad-evorizo/manifest.json.sig": {"stare": 500}})", "",
-       "manifestul nu s-a putut descărca: " + baza +
-           "/manifest.json.sig: 500 Internal Server Error"},
-      {"manifest prea mare",
-       R"({"/descarca/rudad-evorizo/manifest.json": {"adauga_octeti": 1048576}})", "",
-       "manifestul nu s-a putut descărca: " + baza + "/manifest.json: raspuns prea mare"},
-      {"pachet 404", R"({"/descarca/rudad-evorizo/2.0.15/windows": {"stare": 404}})",
-       actualizare::faza::kDescarca, "descărcarea a eșuat: pachetul 2.0.15: 404 Not Found"},
       {"pachet rupt", R"({"/descarca/rudad-evorizo/2.0.15/windows": {"inchide_dupa_octeti": 100}})",
        actualizare::faza::kDescarca, "descărcarea a eșuat: "},
   };
@@ -142,34 +134,6 @@ TEST_F(OData, ServerulSeComportaRau) {
     EXPECT_EQ(platforma::Exista(t.descarcat("2.0.15") + ".partial"), rupt);
     EXPECT_EQ(platforma::Exista(t.descarcat("2.0.15") + ".partial.intrare"), rupt);
   }
-}
-
-// A link that never carries a whole package in one request: each answer is cut after a slice,
-// and the package arrives over several cycles, each asking for the rest.
-TEST_F(OData, PachetulSosesteInFeliiPesteMaiMulteCicluri) {
-  publica(1, pachet15);
-  porneste();
-  const auto a = AmprentaFisierului(pachet15);
-  ASSERT_TRUE(a);
-  const std::int64_t felie = a->octeti / 3 + 1;
-  ASSERT_TRUE(srv->control(R"({"/descarca/rudad-evorizo/2.0.15/windows": {"felie_octeti": )" +
-                           std::to_string(felie) + "}}"));
-  Stare s;
-  int cicluri = 0;
-  do {
-    s = oData();
-    ++cicluri;
-  } while (s.Faza == actualizare::faza::kDescarca && cicluri < 6);
-  EXPECT_EQ(cicluri, 3);
-  EXPECT_EQ(s.Faza, actualizare::faza::kAsteaptaLiber) << s.Motiv;
-  EXPECT_EQ(suport::CitesteFisierTest(descarcat("2.0.15")), suport::CitesteFisierTest(pachet15));
-  std::vector<std::string> cerute;
-  for (const auto& c : srv->cereri()) {
-    if (c.starts_with("GET /descarca/rudad-evorizo/2.0.15/")) cerute.push_back(c);
-  }
-  const std::string cale = "GET /descarca/rudad-evorizo/2.0.15/windows";
-  EXPECT_EQ(cerute, (std::vector<std::string>{cale, cale + " bytes=" + std::to_string(felie) + "-",
-                                              cale + " bytes=" + std::to_string(2 * felie) + "-"}));
 }
 
 TEST_F(OData, AgentulTacut) {

@@ -6,20 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "tests/suport/liste.h"
 #include "tests/suport/servicii_windows.h"
 
 namespace e2e {
 
 using namespace std::chrono_literals;
-
-namespace {
-
-std::vector<int> Fara(std::vector<int> din, const std::vector<int>& fara) {
-  std::erase_if(din, [&](int pid) { return std::ranges::find(fara, pid) != fara.end(); });
-  return din;
-}
-
-}  // namespace
 
 SemnareWindows& SemnareWindows::Toata() {
   static SemnareWindows s;
@@ -126,11 +118,11 @@ std::string ScenaWindows::instalari() const {
 }
 
 std::vector<int> ScenaWindows::garzi() const {
-  return Fara(ProceseleDin(garda()), ProceseleDin(ferestre()));
+  return suport::Fara(ProceseleDin(garda()), ProceseleDin(ferestre()));
 }
 
 std::vector<int> ScenaWindows::agenti() const {
-  return Fara(ProceseleDin(program), ProceseleDin(dirDate));
+  return suport::Fara(ProceseleDin(program), ProceseleDin(dirDate));
 }
 
 }  // namespace e2e

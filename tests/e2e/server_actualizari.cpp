@@ -1,6 +1,6 @@
 // A stand-in for the update server: serves a folder on 127.0.0.1 under /descarca/rudad-evorizo.
 //
-//   server-actualizari <folder> [port]        (port 18765 by default)
+//   server-actualizari <folder> [port]        (port 18765 by default, 0 for any free one)
 //
 // GET /descarca/rudad-evorizo/manifest.json      -> <folder>/manifest.json
 // GET /descarca/rudad-evorizo/manifest.json.sig  -> <folder>/manifest.json.sig
@@ -202,17 +202,21 @@ int Ruleaza(int argc, char** argv) {
     std::cerr << "folosire: server-actualizari <folder> [port]\n";
     return 2;
   }
-  const int port = argc == 3 ? std::atoi(argv[2]) : kPortImplicit;
+  int port = argc == 3 ? std::atoi(argv[2]) : kPortImplicit;
   std::signal(SIGTERM, LaSemnal);
   std::signal(SIGINT, LaSemnal);
 
   Server server(argv[1]);
   httplib::Server svr;
   server.Pregateste(svr);
-  if (!svr.bind_to_port("127.0.0.1", port)) {
+  // Port 0: any free one, named in the line below for the harness to read back.
+  const int legat = port == 0 ? svr.bind_to_any_port("127.0.0.1")
+                              : (svr.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (legat <= 0) {
     std::cerr << "[server] portul " << port << " nu se poate folosi\n";
     return 1;
   }
+  port = legat;
   std::thread ascultare([&svr] { svr.listen_after_bind(); });
   std::cerr << "[server] servesc " << argv[1] << " pe 127.0.0.1:" << port << std::endl;
   while (!semnalOprire) std::this_thread::sleep_for(20ms);

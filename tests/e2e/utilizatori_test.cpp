@@ -2,13 +2,13 @@
 // guard's copy, leave the data folder open to everyone, plant a library beside the guard, put a
 // link in the windows' folder, own or open a folder the service runs from.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "tests/e2e/scena.h"
+#include "tests/suport/utilizator_nobody.h"
 
 namespace e2e {
 namespace {
@@ -17,11 +17,6 @@ using namespace std::chrono_literals;
 using actualizare::Stare;
 namespace faza = actualizare::faza;
 namespace fs = std::filesystem;
-
-unsigned UidNobody() {
-  const passwd* pw = getpwnam("nobody");
-  return pw ? pw->pw_uid : 0;
-}
 
 mode_t ModulLui(const std::string& cale) {
   struct stat st {};
@@ -32,7 +27,7 @@ class Utilizatori : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!SePoate()) GTEST_SKIP() << "needs root and the vidovurodore executable";
-    if (UidNobody() == 0) GTEST_SKIP() << "needs the user nobody";
+    if (suport::UidNobody() == 0) GTEST_SKIP() << "needs the user nobody";
   }
 
   // Scena with "the service runs" for its data folder, 2.0.15 published, the agent idle as
@@ -60,7 +55,7 @@ class Utilizatori : public ::testing::Test {
 
 TEST_F(Utilizatori, NimicDinCeLasaUnUtilizatorNuOpresteActualizarea) {
   Pregatita t;
-  const unsigned nobody = UidNobody();
+  const unsigned nobody = suport::UidNobody();
   // A data folder that already existed open to everyone, downloads folder included.
   fs::create_directories(platforma::CaleDin(platforma::Alatura(t.dirDate, "descarcari")));
   ASSERT_EQ(::chmod(t.dirDate.c_str(), 0777), 0);
@@ -105,7 +100,7 @@ TEST_F(Utilizatori, NimicDinCeLasaUnUtilizatorNuOpresteActualizarea) {
 
 TEST_F(Utilizatori, LocurileAltoraSuntRefuzateCuMotivInStare) {
   Pregatita t;
-  t.porneste(R"({"ocupat": 0})", UidNobody());
+  t.porneste(R"({"ocupat": 0})", suport::UidNobody());
 
   // The program folder above the data folder, open to everyone: the cycle starts no guard.
   ASSERT_EQ(::chmod(t.program.c_str(), 0777), 0);
@@ -133,12 +128,12 @@ TEST_F(Utilizatori, LocurileAltoraSuntRefuzateCuMotivInStare) {
   EXPECT_EQ(s.Motiv, "garda nu rulează din " + t.garda() +
                          ", care ține și [libplantat.so]: acolo nu are ce căuta decât copia ei");
   platforma::StergeFisier(platforma::Alatura(t.garda(), "libplantat.so"));
-  ASSERT_EQ(::chown(platforma::DirectorulLui(pachet).c_str(), UidNobody(), 0), 0);
+  ASSERT_EQ(::chown(platforma::DirectorulLui(pachet).c_str(), suport::UidNobody(), 0), 0);
   s = garda();
   EXPECT_EQ(s.Faza, faza::kBlocat);
   EXPECT_EQ(s.Motiv, "garda nu rulează instalatorul: folderul " + platforma::DirectorulLui(pachet) +
                          " poate fi schimbat și de alții decât root: proprietarul are uid " +
-                         std::to_string(UidNobody()));
+                         std::to_string(suport::UidNobody()));
   EXPECT_EQ(platforma::CitesteFisier(platforma::Alatura(t.program, "instalari.txt")).value_or(""),
             "")
       << "no installer ran";

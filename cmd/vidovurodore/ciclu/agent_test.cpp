@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "cmd/vidovurodore/ciclu/ascultator_test.h"
 #include "cmd/vidovurodore/ciclu/globale_pastrate_test.h"
@@ -14,11 +13,11 @@
 #include "cmd/vidovurodore/os/ascultator.h"
 #include "cmd/vidovurodore/os/executabil.h"
 #include "platforma/fisiere.h"
-#include "platforma/http_client.h"
 #include "platforma/jurnal.h"
 #include "platforma/text.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/jurnal_prins.h"
+#include "tests/suport/port_neascultat.h"
 #include "tests/suport/server_http.h"
 
 namespace vidovurodore {
@@ -27,18 +26,12 @@ namespace {
 using namespace std::chrono_literals;
 using Cine = Ascultator::Cine;
 
-// A loopback port on which nothing listens any more.
-int PortLiber() {
-  suport::ServerHttp s;
-  s.porneste();
-  return s.port();
-}
-
 TEST(CineAsculta, PortulLiberSiProgramulAcesta) {
   const auto eu = caleaExecutabilului();
   ASSERT_TRUE(eu) << eu.error().text();
-  const int liber = PortLiber();
-  EXPECT_EQ(cineAsculta(static_cast<std::uint16_t>(liber), *eu).cine, Cine::Nimeni);
+  const suport::PortNeascultat liber;
+  ASSERT_NE(liber.port(), 0);
+  EXPECT_EQ(cineAsculta(static_cast<std::uint16_t>(liber.port()), *eu).cine, Cine::Nimeni);
 
   suport::ServerHttp s;
   s.porneste();
@@ -92,7 +85,7 @@ class PortulAgentului : public ::testing::Test {
     if (jurnalVechi) platforma::SeteazaIesireaJurnalului(jurnalVechi);
   }
 
-  // A copy of the fake agent as `folder`/nubrisk-tray.exe, listening on a free port.
+  // A copy of the fake agent as `folder`/nubrisk-tray.exe, listening on a port of its choosing.
   std::string porneste(const std::string& folder) {
     const std::string exe = platforma::Alatura(folder, kNumeAgent);
     suport::ScrieFisierTest(platforma::Alatura(folder, "versiune.txt"), "2.0.15\n");
@@ -100,14 +93,10 @@ class PortulAgentului : public ::testing::Test {
                             R"({"ocupat": 2, "tinta": "2.0.16", "canal": "proba"})");
     std::filesystem::copy_file(platforma::CaleDin(test::AgentulFals()), platforma::CaleDin(exe),
                                std::filesystem::copy_options::overwrite_existing);
-    port = PortLiber();
-    proces = test::PornesteAscultator(exe, port);
-    const std::string adresa = "http://127.0.0.1:" + std::to_string(port);
-    const auto pana = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < pana) {
-      if (platforma::ClientHttp(1s).Get(adresa + "/api/health", 65536)) break;
-      std::this_thread::sleep_for(50ms);
-    }
+    auto pornit = test::PornesteAgentulFals(exe);
+    EXPECT_NE(pornit.port, 0) << "the fake agent did not serve";
+    proces = std::move(pornit.proces);
+    port = pornit.port;
     return exe;
   }
 

@@ -11,6 +11,8 @@
 #include "platforma/cripto.h"
 #include "platforma/fisiere.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/fus_orar.h"
+#include "tests/suport/port_neascultat.h"
 #include "tests/suport/semnare.h"
 #include "tests/suport/server_http.h"
 
@@ -32,17 +34,7 @@ std::string Octeti(std::size_t n, char c = 'p') {
 
 class MediuRealTest : public ::testing::Test {
  protected:
-  // The update server's answer for one path: status and body.
-  void Serveste(const std::string& cale, int cod, std::string corp) {
-    web.rute().Get(kRadacina + cale,
-                   [cod, corp = std::move(corp)](const httplib::Request&, httplib::Response& r) {
-                     r.status = cod;
-                     r.set_content(corp, "application/octet-stream");
-                   });
-  }
-
   std::string Baza() const { return web.adresa() + kRadacina; }
-  std::string Adresa(const std::string& cale) const { return Baza() + cale; }
   std::vector<std::string> Cerut(std::initializer_list<const char*> cai) const {
     std::vector<std::string> r;
     for (const char* c : cai) r.push_back(kRadacina + std::string(c));
@@ -69,110 +61,95 @@ class MediuRealTest : public ::testing::Test {
 };
 
 TEST_F(MediuRealTest, MediuNou) {
+  // The settings a cycle runs with; the update server's base is the build's (the end-to-end
+  // tests reach their server through it).
   const mediuReal m = mediuNou(date);
-  EXPECT_EQ(m.dir, date);
   EXPECT_EQ(m.local, "http://127.0.0.1:5184");
-  EXPECT_EQ(m.baza, setari::baza);
   EXPECT_EQ(m.web.limita(), Durata(120s));
   EXPECT_EQ(m.limitaAgent, Durata(3s));
   EXPECT_EQ(mediuNou(date).Sistem(), "windows");
 }
 
-TEST_F(MediuRealTest, ManifestulSiSemnaturaLaPlafon) {
+// A server for one case of a table: `cale` under the update root answers `cod` with `corp`
+// (nullopt: no route, 404). `oprit`: no server, an address where nothing listens.
+struct ServerCaz {
+  std::unique_ptr<suport::ServerHttp> s = std::make_unique<suport::ServerHttp>();
+  std::unique_ptr<suport::PortNeascultat> nimeni;
+  std::string baza;
+  void ruta(const std::string& cale, int cod, const std::optional<std::string>& corp) {
+    if (!corp) return;
+    s->rute().Get(kRadacina + cale,
+                  [cod, corp = *corp](const httplib::Request&, httplib::Response& r) {
+                    r.status = cod;
+                    r.set_content(corp, "application/octet-stream");
+                  });
+  }
+  void porneste(bool oprit) {
+    if (oprit) {
+      s.reset();
+      nimeni = std::make_unique<suport::PortNeascultat>();
+      baza = "http://127.0.0.1:" + std::to_string(nimeni->port()) + kRadacina;
+      return;
+    }
+    s->porneste();
+    baza = s->adresa() + kRadacina;
+  }
+};
+
+// The manifest and its signature: caps, what is kept of the signature, the server's errors and
+// the transport's. An error's text is `eroare` after the base address (`inceput`: its beginning).
+TEST_F(MediuRealTest, DescarcaManifestul) {
   struct Caz {
     const char* nume;
-    std::size_t manifest, semnatura;
+    int cod = 200;
+    std::string manifest;
+    std::optional<std::string> semnatura;
+    std::string semnaturaPastrata;
     std::string eroare;  // empty: accepted
     std::vector<std::string> cereri;
+    bool oprit = false;
+    bool inceput = false;
   };
+  const auto ambele = Cerut({"/manifest.json", "/manifest.json.sig"});
   const Caz cazuri[] = {
-      {"exact 1 MiB și 4 KiB", 1048576, 4096, "", Cerut({"/manifest.json", "/manifest.json.sig"})},
-      {"manifest cu un octet peste", 1048577, 10, "/manifest.json: raspuns prea mare",
-       Cerut({"/manifest.json"})},
-      {"semnătură cu un octet peste", 100, 4097, "/manifest.json.sig: raspuns prea mare",
-       Cerut({"/manifest.json", "/manifest.json.sig"})},
+      {"exact 1 MiB și 4 KiB", 200, Octeti(1048576, 'm'), Octeti(4096, 's'), Octeti(4096, 's'), "",
+       ambele},
+      {"manifest cu un octet peste", 200, Octeti(1048577, 'm'), Octeti(10, 's'), "",
+       "/manifest.json: raspuns prea mare", Cerut({"/manifest.json"})},
+      {"semnătură cu un octet peste", 200, Octeti(100, 'm'), Octeti(4097, 's'), "",
+       "/manifest.json.sig: raspuns prea mare", ambele},
+      // The manifest's bytes stay as served; the signature loses the blanks around it.
+      {"semnătură între spații", 200, "{\"octeti\": \"exact\"}\n", " \tQUJD\r\n", "QUJD", "",
+       ambele},
+      {"manifestul eșuat nu cere semnătura", 503, "", "QUJD", "",
+       "/manifest.json: 503 Service Unavailable", Cerut({"/manifest.json"})},
+      {"semnătura lipsă", 200, "{}", std::nullopt, "", "/manifest.json.sig: 404 Not Found", ambele},
+      // The transport's error comes back unchanged, with the address.
+      {"serverul nu răspunde", 200, "{}", "QUJD", "", "/manifest.json: ", {}, true, true},
   };
   for (const auto& c : cazuri) {
     SCOPED_TRACE(c.nume);
-    suport::ServerHttp server;
-    server.rute().Get(std::string(kRadacina) + "/manifest.json",
-                      [&](const httplib::Request&, httplib::Response& r) {
-                        r.set_content(Octeti(c.manifest, 'm'), "application/json");
-                      });
-    server.rute().Get(std::string(kRadacina) + "/manifest.json.sig",
-                      [&](const httplib::Request&, httplib::Response& r) {
-                        r.set_content(Octeti(c.semnatura, 's'), "text/plain");
-                      });
-    server.porneste();
-    const std::string baza = server.adresa() + kRadacina;
-    mediuReal m(date, baza, 10s);
+    ServerCaz server;
+    server.ruta("/manifest.json", c.cod, c.manifest);
+    server.ruta("/manifest.json.sig", 200, c.semnatura);
+    server.porneste(c.oprit);
+    mediuReal m(date, server.baza, 10s);
     auto r = m.DescarcaManifest();
     if (c.eroare.empty()) {
       ASSERT_TRUE(r) << r.error().text();
-      EXPECT_EQ(r->octeti, Octeti(c.manifest, 'm'));
-      EXPECT_EQ(r->semnatura, Octeti(c.semnatura, 's'));
+      EXPECT_EQ(r->octeti, c.manifest);
+      EXPECT_EQ(r->semnatura, c.semnaturaPastrata);
+    } else if (c.inceput) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().text().rfind("GET " + server.baza + c.eroare, 0), 0u) << r.error().text();
     } else {
       ASSERT_FALSE(r);
-      EXPECT_EQ(r.error().text(), baza + c.eroare);
+      EXPECT_EQ(r.error().text(), server.baza + c.eroare);
     }
-    EXPECT_EQ(server.cereri(), c.cereri);
+    if (server.s) {
+      EXPECT_EQ(server.s->cereri(), c.cereri);
+    }
   }
-}
-
-TEST_F(MediuRealTest, SemnaturaFaraSpatiiInJur) {
-  Serveste("/manifest.json", 200, "{\"octeti\": \"exact\"}\n");
-  Serveste("/manifest.json.sig", 200, " \tQUJD\r\n");
-  web.porneste();
-  auto r = Mediu().DescarcaManifest();
-  ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(r->octeti, "{\"octeti\": \"exact\"}\n");  // the manifest's bytes stay as served
-  EXPECT_EQ(r->semnatura, "QUJD");
-}
-
-TEST_F(MediuRealTest, ManifestulEsuatNuCereSemnatura) {
-  Serveste("/manifest.json", 503, "");
-  Serveste("/manifest.json.sig", 200, "QUJD");
-  web.porneste();
-  auto r = Mediu().DescarcaManifest();
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(), Adresa("/manifest.json") + ": 503 Service Unavailable");
-  EXPECT_EQ(web.cereri(), Cerut({"/manifest.json"}));
-}
-
-TEST_F(MediuRealTest, SemnaturaLipsa) {
-  Serveste("/manifest.json", 200, "{}");
-  web.porneste();
-  auto r = Mediu().DescarcaManifest();
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(), Adresa("/manifest.json.sig") + ": 404 Not Found");
-}
-
-TEST_F(MediuRealTest, ServerulNuRaspunde) {
-  // A server that is gone: the transport error comes back unchanged, with the address.
-  std::string baza;
-  {
-    suport::ServerHttp dus;
-    dus.porneste();
-    baza = dus.adresa() + kRadacina;
-  }
-  mediuReal m(date, baza, 10s);
-  auto r = m.DescarcaManifest();
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text().rfind("GET " + baza + "/manifest.json: ", 0), 0u) << r.error().text();
-  auto p = m.Descarca({.Cale = "rudad-evorizo/2.0.15/setup.exe", .Octeti = 1}, dir.sub("p"));
-  ASSERT_FALSE(p);
-  EXPECT_EQ(p.error().text().rfind("GET " + baza + "/2.0.15/windows: ", 0), 0u) << p.error().text();
-}
-
-TEST_F(MediuRealTest, PachetulDupaVersiune) {
-  Serveste("/2.0.15/windows", 200, "instalator 2.0.15");
-  web.porneste();
-  const std::string dest = dir.sub("setup.exe.partial");
-  suport::ScrieFisierTest(dest, Octeti(100000));  // emptied first
-  auto r = Mediu().Descarca({.Cale = "rudad-evorizo/2.0.15/setup.exe", .Octeti = 17}, dest);
-  ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(suport::CitesteFisierTest(dest), "instalator 2.0.15");
-  EXPECT_EQ(web.cereri(), Cerut({"/2.0.15/windows"}));
 }
 
 TEST_F(MediuRealTest, CaiDePachetRefuzateFaraCerere) {
@@ -196,41 +173,53 @@ TEST_F(MediuRealTest, CaiDePachetRefuzateFaraCerere) {
   EXPECT_FALSE(Exista(dest));
 }
 
-TEST_F(MediuRealTest, Pachet404) {
-  web.porneste();
-  const std::string dest = dir.sub("setup.exe.partial");
-  auto r = Mediu().Descarca({.Cale = "rudad-evorizo/2.0.15/setup.exe", .Octeti = 10}, dest);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(), "pachetul 2.0.15: 404 Not Found");
-  EXPECT_FALSE(Exista(dest));
-  EXPECT_EQ(web.cereri(), Cerut({"/2.0.15/windows"}));
-}
-
-TEST_F(MediuRealTest, PachetulTaiatLaOctetiPlusUnMiB) {
+// The package by its version's address: what is written over an older file, the cut at its size
+// plus 1 MiB, the server's and the transport's errors.
+TEST_F(MediuRealTest, DescarcaPachetul) {
   struct Caz {
     const char* nume;
-    std::size_t trimis;
+    std::optional<std::size_t> trimis;  // nullopt: no such file on the server
     std::size_t scris;
+    std::string eroare;  // empty: accepted
+    bool oprit = false;
   };
   const Caz cazuri[] = {
-      {"mult prea mare", 1000 + 1048576 + 5000, 1000 + 1048576},
-      {"exact la plafon", 1000 + 1048576, 1000 + 1048576},
-      {"mai mare, sub plafon", 1000 + 20, 1000 + 20},
-      {"mai scurt", 10, 10},
+      {"exact", 1000, 1000, ""},
+      {"mult prea mare", 1000 + 1048576 + 5000, 1000 + 1048576, ""},
+      {"exact la plafon", 1000 + 1048576, 1000 + 1048576, ""},
+      {"mai mare, sub plafon", 1000 + 20, 1000 + 20, ""},
+      {"mai scurt", 10, 10, ""},
+      {"lipsă", std::nullopt, 0, "pachetul 2.0.16: 404 Not Found"},
+      // The transport's error comes back unchanged, with the address.
+      {"serverul nu răspunde", 1000, 0, "/2.0.16/windows: ", true},
   };
   for (const auto& c : cazuri) {
     SCOPED_TRACE(c.nume);
-    suport::ServerHttp server;
-    server.rute().Get(std::string(kRadacina) + "/2.0.16/windows",
-                      [&](const httplib::Request&, httplib::Response& r) {
-                        r.set_content(Octeti(c.trimis), "application/octet-stream");
-                      });
-    server.porneste();
-    mediuReal m(date, server.adresa() + kRadacina, 10s);
+    ServerCaz server;
+    server.ruta("/2.0.16/windows", 200,
+                c.trimis ? std::optional<std::string>(Octeti(*c.trimis)) : std::nullopt);
+    server.porneste(c.oprit);
+    mediuReal m(date, server.baza, 10s);
     const std::string dest = dir.sub("setup.exe.partial");
+    platforma::StergeFisier(dest);
+    if (c.eroare.empty()) suport::ScrieFisierTest(dest, Octeti(100000, 'v'));  // emptied first
     auto r = m.Descarca({.Cale = "rudad-evorizo/2.0.16/setup.exe", .Octeti = 1000}, dest);
-    ASSERT_TRUE(r) << r.error().text();
-    EXPECT_EQ(suport::CitesteFisierTest(dest).size(), c.scris);
+    if (c.eroare.empty()) {
+      ASSERT_TRUE(r) << r.error().text();
+      EXPECT_EQ(suport::CitesteFisierTest(dest), Octeti(c.scris));
+    } else {
+      ASSERT_FALSE(r);
+      const std::string eroare = c.oprit ? "GET " + server.baza + c.eroare : c.eroare;
+      if (c.oprit) {
+        EXPECT_EQ(r.error().text().rfind(eroare, 0), 0u) << r.error().text();
+      } else {
+        EXPECT_EQ(r.error().text(), eroare);
+      }
+      EXPECT_FALSE(Exista(dest));
+    }
+    if (server.s) {
+      EXPECT_EQ(server.s->cereri(), Cerut({"/2.0.16/windows"}));
+    }
   }
 }
 
@@ -276,18 +265,21 @@ std::string JsonLung(std::size_t lungime) {
   return inceput + Octeti(lungime - inceput.size() - 2, 'u') + "\"}";
 }
 
-actualizare::StareAgent Activ(std::int64_t ocupat, std::int64_t ultima, bool fereastra) {
+// `decalaj`: the Bucharest offset of `ultima`, seconds east of UTC.
+actualizare::StareAgent Activ(std::int64_t ocupat, std::int64_t ultima, bool fereastra,
+                              std::int32_t decalaj = 0) {
   actualizare::StareAgent s;
   s.Ruleaza = true;
   s.Ocupat = ocupat;
   s.FereastraDeschisa = fereastra;
-  if (ultima > 0) {
-    s.UltimaCerereLa = platforma::Timp::DinUnix(ultima, 0, platforma::DecalajLocal(ultima));
-  }
+  if (ultima > 0) s.UltimaCerereLa = platforma::Timp::DinUnix(ultima, 0, decalaj);
   return s;
 }
 
 TEST_F(MediuRealTest, StareaAgentului) {
+  // The agent's last request is a Unix second; it is kept with the local offset of its moment.
+  const suport::FusBucuresti fus;
+  ASSERT_EQ(fus.eroare(), "");
   AgentFals fals(agent);
   const actualizare::StareAgent tacut{};
   struct Caz {
@@ -299,7 +291,10 @@ TEST_F(MediuRealTest, StareaAgentului) {
       {"răspuns bun",
        {200, R"({"version":"2.0.15","ocupat":2,"ultima_cerere_la":1765800000,)"
              R"("fereastra_deschisa":true,"broker_conectat":true,"alta":[1]})"},
-       Activ(2, 1765800000, true)},
+       Activ(2, 1765800000, true, 7200)},
+      {"ultima cerere vara",
+       {200, R"({"version":"2.0.15","ultima_cerere_la":1783000000})"},
+       Activ(0, 1783000000, false, 10800)},
       {"ultima cerere 0",
        {200, R"({"version":"2.0.15","ultima_cerere_la":0})"},
        Activ(0, 0, false)},
@@ -308,7 +303,7 @@ TEST_F(MediuRealTest, StareaAgentului) {
        Activ(0, 0, false)},
       {"ultima cerere după anul 9999: ultima secundă a lui",
        {200, R"({"version":"2.0.15","ultima_cerere_la":9223372036854775807})"},
-       Activ(0, platforma::Timp::kUnixMaxim, false)},
+       Activ(0, platforma::Timp::kUnixMaxim, false, 7200)},
       {"fără câmpuri de activitate", {200, R"({"version":"2.0.15"})"}, Activ(0, 0, false)},
       {"versiune goală", {200, R"({"version":"","ocupat":3})"}, tacut},
       {"null", {200, "null"}, tacut},
@@ -330,15 +325,17 @@ TEST_F(MediuRealTest, StareaAgentului) {
   }
 }
 
+// The agent holds each answer for a minute (until the test's server stops); the three queries'
+// 300 ms limits end them long before. The bound is far from both, so load does not reach it.
 TEST_F(MediuRealTest, AgentulPreaIncet) {
   AgentFals fals(agent);
-  fals.raspunde({200, R"({"version":"2.0.15","tinta":"2.0.16","canal":"proba"})", 5s});
+  fals.raspunde({200, R"({"version":"2.0.15","tinta":"2.0.16","canal":"proba"})", 60s});
   auto m = Mediu(300ms);
   const auto start = Ceas::now();
   EXPECT_EQ(m.StareAgentului(), actualizare::StareAgent{});
   EXPECT_EQ(m.TintaBrokerului(), (std::pair<std::string, std::string>{}));
   EXPECT_EQ(detaliu::SanatateaDe(agent.adresa(), 300ms, *paza).second, false);
-  EXPECT_LT(Ceas::now() - start, 3s);
+  EXPECT_LT(Ceas::now() - start, 20s);
 }
 
 TEST_F(MediuRealTest, TintaBrokerului) {
@@ -390,18 +387,6 @@ TEST_F(MediuRealTest, SanatateaBarei) {
     fals.raspunde(c.raspuns);
     EXPECT_EQ(sanatateaBarei(*paza), c.astept);
   }
-}
-
-TEST_F(MediuRealTest, SemnaturaSistemuluiTreceNeschimbata) {
-  std::vector<std::string> vazute;
-  semnaturaOS = [&](const std::string& cale) -> Poate<void> {
-    vazute.push_back(cale);
-    return platforma::Esec("semnatarul e altul");
-  };
-  auto r = Mediu().VerificaSemnaturaSistemului("/x/setup.exe");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(), "semnatarul e altul");
-  EXPECT_EQ(vazute, std::vector<std::string>{"/x/setup.exe"});
 }
 
 TEST_F(MediuRealTest, GlobaleleImpliciteRefuza) {

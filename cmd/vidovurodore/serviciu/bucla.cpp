@@ -7,17 +7,23 @@
 
 namespace vidovurodore {
 
-void buclaCu(const std::function<void()>& ciclu, SemnalOprire& stop,
-             std::chrono::steady_clock::duration perioada) {
+void buclaPe(const std::function<void()>& ciclu, std::chrono::steady_clock::duration perioada,
+             const CeasBucla& acum, const PauzaBucla& asteaptaPana) {
   ciclu();
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = acum();
   auto urmatorul = start + perioada;
-  while (!stop.asteaptaPana(urmatorul)) {
-    const auto acum = std::chrono::steady_clock::now();
+  while (!asteaptaPana(urmatorul)) {
     // The next tick is the first grid point after this one is taken.
-    urmatorul = start + ((acum - start) / perioada + 1) * perioada;
+    urmatorul = start + ((acum() - start) / perioada + 1) * perioada;
     ciclu();
   }
+}
+
+void buclaCu(const std::function<void()>& ciclu, SemnalOprire& stop,
+             std::chrono::steady_clock::duration perioada) {
+  buclaPe(
+      ciclu, perioada, [] { return std::chrono::steady_clock::now(); },
+      [&stop](MomentBucla pana) { return stop.asteaptaPana(pana); });
 }
 
 void bucla(const std::string& dir, SemnalOprire& stop) {

@@ -9,9 +9,18 @@
 
 namespace vidovurodore {
 
-// Runs `ciclu` at once, then at every tick of a grid of `perioada` counted from
-// the start. A running cycle is never interrupted; ticks missed during a long
-// cycle collapse into one, which runs at once.
+using MomentBucla = std::chrono::steady_clock::time_point;
+// The loop's clock, and its pause until a moment: true when the stop came first.
+using CeasBucla = std::function<MomentBucla()>;
+using PauzaBucla = std::function<bool(MomentBucla)>;
+
+// Runs `ciclu` at once, then at every tick of a grid of `perioada` counted from the end of the
+// first cycle. A running cycle is never interrupted; ticks missed during a long cycle collapse
+// into one, which runs at once. The loop reads no clock and sleeps by itself: it is given both.
+void buclaPe(const std::function<void()>& ciclu, std::chrono::steady_clock::duration perioada,
+             const CeasBucla& acum, const PauzaBucla& asteaptaPana);
+
+// buclaPe on the monotonic clock, pausing on `stop`.
 void buclaCu(const std::function<void()>& ciclu, SemnalOprire& stop,
              std::chrono::steady_clock::duration perioada);
 

@@ -1,9 +1,8 @@
-// The loop's grid, its stop and the catch-all, on a short period.
+// The loop's grid, its stop and the catch-all: on a virtual clock, and the real pause's stop.
 #include "cmd/vidovurodore/serviciu/bucla.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -18,64 +17,83 @@ namespace {
 using namespace std::chrono_literals;
 using Ceas = std::chrono::steady_clock;
 
-TEST(Bucla, GrilaFixaSiCicluLungUrmatImediat) {
-  // Period 400 ms; the second cycle lasts 1000 ms. Starts are expected near
-  // 0, 400 (long, ends 1400), 1400 (the one collapsed tick), then back on the grid: 1600, 2000.
-  SemnalOprire stop;
-  std::vector<Ceas::duration> porniri;
-  const auto t0 = Ceas::now();
-  buclaCu(
-      [&] {
-        porniri.push_back(Ceas::now() - t0);
-        if (porniri.size() == 2) std::this_thread::sleep_for(1000ms);
-        if (porniri.size() == 5) stop.ridica();
-      },
-      stop, 400ms);
-  ASSERT_EQ(porniri.size(), 5u);
-  const std::chrono::milliseconds asteptat[] = {0ms, 400ms, 1400ms, 1600ms, 2000ms};
-  for (std::size_t i = 0; i < 5; ++i) {
-    const auto abatere = porniri[i] - asteptat[i];
-    EXPECT_GE(abatere, -1ms) << i;
-    EXPECT_LT(abatere, 150ms) << i;  // scheduling slack, not a speed goal
-  }
-}
+// A virtual clock: a cycle moves it by its length, a pause to its end unless that is past.
+struct CeasVirtual {
+  MomentBucla acum = MomentBucla() + 1000h;
+  const MomentBucla t0 = acum;
+  std::vector<Ceas::duration> pauzePana;  // the ends asked of the pause, from t0
+  bool stop = false;
 
-TEST(Bucla, OprireaAsteaptaCiclulInCurs) {
-  SemnalOprire stop;
-  int cicluri = 0;
-  bool terminat = false;
-  std::thread t([&] {
-    buclaCu(
-        [&] {
-          ++cicluri;
-          std::this_thread::sleep_for(300ms);
-          terminat = true;
-        },
-        stop, 10s);
-  });
-  std::this_thread::sleep_for(50ms);
-  stop.ridica();
-  t.join();
-  EXPECT_EQ(cicluri, 1);
-  EXPECT_TRUE(terminat);
+  CeasBucla ceas() {
+    return [this] { return acum; };
+  }
+  PauzaBucla pauza() {
+    return [this](MomentBucla pana) {
+      pauzePana.push_back(pana - t0);
+      if (stop) return true;
+      acum = std::max(acum, pana);
+      return false;
+    };
+  }
+};
+
+TEST(Bucla, GrilaFixaSiCicluLungUrmatImediat) {
+  // Cycles of 2 s; the second lasts 150 s. The grid counts from the end of the first (2 s):
+  // 62, then 212 at once (the one tick left of those missed), then back on the grid at 242, 302.
+  CeasVirtual v;
+  std::vector<Ceas::duration> porniri;
+  buclaPe(
+      [&] {
+        porniri.push_back(v.acum - v.t0);
+        v.acum += porniri.size() == 2 ? 150s : 2s;
+        if (porniri.size() == 5) v.stop = true;
+      },
+      60s, v.ceas(), v.pauza());
+  EXPECT_EQ(porniri, (std::vector<Ceas::duration>{0s, 62s, 212s, 242s, 302s}));
+  EXPECT_EQ(v.pauzePana, (std::vector<Ceas::duration>{62s, 122s, 242s, 302s, 362s}));
 }
 
 TEST(Bucla, CadereaUnuiCicluSeJurnalizeazaOdata) {
   auto jurnal = std::make_shared<suport::JurnalPrins>();
   platforma::SeteazaIesireaJurnalului(jurnal);
-  SemnalOprire stop;
+  CeasVirtual v;
   int cicluri = 0;
-  buclaCu(
+  buclaPe(
       [&] {
         farCadere([&] {
           if (++cicluri == 1) throw std::out_of_range("map::at");
-          stop.ridica();
+          v.stop = true;
         });
       },
-      stop, 50ms);
+      60s, v.ceas(), v.pauza());
   platforma::SeteazaIesireaJurnalului(nullptr);
   EXPECT_EQ(cicluri, 2);
   EXPECT_EQ(jurnal->linii, std::vector<std::string>{"[vidovurodore] ciclul a căzut: map::at"});
+}
+
+// The real pause: a stop raised by another thread while a cycle runs lets that cycle finish and
+// ends the loop without a further cycle or the hour's wait for the next tick (a loop that missed
+// it would hang here until the test's time-out).
+TEST(Bucla, OprireaInTimpulCicluluiIlLasaSaSeTermine) {
+  SemnalOprire stop, inCiclu, continua;
+  int cicluri = 0;
+  bool terminat = false;
+  std::thread bucla([&] {
+    buclaCu(
+        [&] {
+          ++cicluri;
+          inCiclu.ridica();
+          (void)continua.asteaptaPana(Ceas::now() + 30s);
+          terminat = true;
+        },
+        stop, 1h);
+  });
+  EXPECT_TRUE(inCiclu.asteaptaPana(Ceas::now() + 30s));
+  stop.ridica();
+  continua.ridica();
+  bucla.join();
+  EXPECT_EQ(cicluri, 1);
+  EXPECT_TRUE(terminat);
 }
 
 }  // namespace
