@@ -8,6 +8,7 @@
 
 #include "actualizare/liber.h"
 #include "actualizare/tipare.h"
+#include "cmd/vidovurodore/ciclu/locurile_garzii.h"
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/executabil.h"
 #include "cmd/vidovurodore/os/procese.h"
@@ -111,6 +112,9 @@ Poate<bool> mediuReal::DescarcaDeLa(const Pachet& p, const std::string& dest, st
   }
   const std::string versiune(parti[1]);
   // --- End of the security-critical stretch. ---
+  // Born with the rules the data folder's walk gives a package: the walk after the download then
+  // changes nothing, and the package's verdict is remembered from its first check.
+  if (auto r = CreeazaFisierPrivat(dest); !r) return Esec(r.error());
   // The cap counts the whole file, the bytes of earlier cycles included.
   constexpr auto maxim = std::numeric_limits<std::int64_t>::max();
   const std::int64_t plafon = p.Octeti > maxim - kRezervaPachet
@@ -202,7 +206,8 @@ Poate<void> mediuReal::PornesteGarda(const std::string& tinta, const std::string
     }
   }
   if (auto r = copiazaGarda(dir, *exe, copie); !r) return r;
-  if (auto r = VerificaFisierul(copie); !r) return r;
+  // What the guard will check before it changes anything: a fault there would stop it midway.
+  if (auto r = locurileGarzii(copie, cale, caleVeche, folderProgram); !r) return r;
   // --- End of the security-critical stretch. ---
   return pornesteDetasat(copie, {"garda", tinta, cale, caleVeche});
 }

@@ -111,9 +111,10 @@ DescriptorAcces DescriptorDin(PSECURITY_DESCRIPTOR sd) {
     const auto* antet = static_cast<const ACE_HEADER*>(ace);
     // Every access entry keeps its rights right after the header.
     const ACCESS_MASK masca = static_cast<const ACCESS_ALLOWED_ACE*>(ace)->Mask;
-    d.intrari.push_back(
-        {.tip = antet->AceType, .steaguri = antet->AceFlags, .masca = masca,
-         .cine = SidulIntrarii(antet)});
+    d.intrari.push_back({.tip = antet->AceType,
+                         .steaguri = antet->AceFlags,
+                         .masca = masca,
+                         .cine = SidulIntrarii(antet)});
   }
   return d;
 }

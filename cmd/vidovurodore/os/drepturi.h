@@ -25,6 +25,12 @@ struct LocurileDatelor {
 // followed. The first error met; the rest is still done.
 [[nodiscard]] platforma::Poate<void> AplicaDrepturile(const LocurileDatelor& l);
 
+// Creates the empty file `cale` in the packages' folder when it is missing, with the rules that
+// AplicaDrepturile gives such a file (the system account and Administrators alone; POSIX: 0600),
+// so that the next walk finds nothing to change and the file's change time stays. An existing
+// file is left as it is.
+[[nodiscard]] platforma::Poate<void> CreeazaFisierPrivat(const std::string& cale);
+
 // --- Security-critical: the checks before anything runs from a place. ---
 // Trusted: the system account, Administrators, TrustedInstaller (which owns the system's own
 // folders) and the account this process runs as (the system account for the service); on POSIX

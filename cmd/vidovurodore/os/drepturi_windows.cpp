@@ -149,8 +149,7 @@ void PentruFiecare(const Maner& h, F f) {
     for (std::size_t la = 0;;) {
       const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bloc.data() + la);
       const std::wstring nume(e->FileName, e->FileNameLength / sizeof(WCHAR));
-      const DWORD eticheta =
-          (e->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? e->EaSize : 0;
+      const DWORD eticheta = (e->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? e->EaSize : 0;
       if (nume != L"." && nume != L"..") f(nume, e->FileAttributes, eticheta);
       if (e->NextEntryOffset == 0) break;
       la += e->NextEntryOffset;
@@ -268,10 +267,9 @@ Poate<void> VerificaObiectul(const std::string& cale, const std::string& fel, Lo
                 "acolo îl alege ținta ei");
   }
   PSECURITY_DESCRIPTOR sd = nullptr;
-  const DWORD r =
-      GetSecurityInfo(h->get(), SE_FILE_OBJECT,
-                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                      nullptr, nullptr, &sd);
+  const DWORD r = GetSecurityInfo(h->get(), SE_FILE_OBJECT,
+                                  OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, nullptr, nullptr, &sd);
   const Local pastrat(sd);
   if (r != ERROR_SUCCESS) return Esec(EroareDe("drepturile lui", cale, r));
   return JudecaDescriptorul(windows::DescriptorDin(sd), loc, incredere, inceput);
@@ -315,8 +313,14 @@ Poate<void> VerificaDrumul(const std::string& cale, const std::string& fel) {
 // folder can go too; systems before Windows 10 1709, and file systems without them, answer
 // invalid parameter or not supported, and get the older form.
 bool MarcheazaPentruStergere(const Maner& h) {
-  FILE_DISPOSITION_INFO_EX ex{FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
-  if (SetFileInformationByHandle(h.get(), FileDispositionInfoEx, &ex, sizeof ex)) return true;
+  // FileDispositionInfoEx and FILE_DISPOSITION_INFO_EX with FILE_DISPOSITION_FLAG_DELETE |
+  // FILE_DISPOSITION_FLAG_POSIX_SEMANTICS: the headers name them only for builds that require
+  // Windows 10 1607, and the program runs on earlier builds too.
+  constexpr auto kDispozitieEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+  struct DispozitieEx {
+    DWORD Flags;
+  } ex{0x1 | 0x2};
+  if (SetFileInformationByHandle(h.get(), kDispozitieEx, &ex, sizeof ex)) return true;
   const DWORD cod = GetLastError();
   if (cod != ERROR_INVALID_PARAMETER && cod != ERROR_NOT_SUPPORTED &&
       cod != ERROR_INVALID_FUNCTION) {
@@ -345,8 +349,7 @@ Poate<void> Sterge(const std::string& cale, const std::wstring& asteptat, bool d
     return Esec(cale + " nu duce unde se aștepta (o legătură?): rămâne, și ce e dincolo de ea");
   }
   Poate<void> primul;
-  if (dosar && (atribute & FILE_ATTRIBUTE_DIRECTORY) &&
-      !ELegaturaDupa(atribute, felul->eticheta)) {
+  if (dosar && (atribute & FILE_ATTRIBUTE_DIRECTORY) && !ELegaturaDupa(atribute, felul->eticheta)) {
     PentruFiecare(*h, [&](const std::wstring& nume, DWORD atributeCopil, DWORD) {
       auto r = Sterge(platforma::Alatura(cale, platforma::Ingust(nume)), CuNumele(asteptat, nume),
                       atributeCopil & FILE_ATTRIBUTE_DIRECTORY);
@@ -379,6 +382,26 @@ Poate<void> AplicaDrepturile(const LocurileDatelor& date) {
   return primul;
 }
 
+Poate<void> CreeazaFisierPrivat(const std::string& cale) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kSdPrivatFisier, SDDL_REVISION_1, &sd,
+                                                            nullptr)) {
+    return Esec(platforma::EroareWindows(GetLastError()));
+  }
+  const Local pastrat(sd);
+  SECURITY_ATTRIBUTES sa{
+      .nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = sd, .bInheritHandle = FALSE};
+  // Given at creation, the rules replace what the folder would pass on: written as the walk
+  // writes them.
+  Maner h(CreateFileW(platforma::Lat(cale).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h && GetLastError() != ERROR_FILE_EXISTS) {
+    return Esec(EroareDe("create", cale, GetLastError()));
+  }
+  return {};
+}
+
 Poate<void> VerificaFolderul(const std::string& folder) {
   return VerificaDrumul(folder, "folderul");
 }
@@ -395,8 +418,7 @@ Poate<void> StergeFaraLegaturi(const std::string& deSters) {
   const std::wstring unde = CaleaFinala(*parinte);
   if (unde.empty()) return Esec(EroareDe("stat", folder, GetLastError()));
   const DWORD numelui = GetFileAttributesW(platforma::Lat(cale).c_str());
-  const bool dosar =
-      numelui != INVALID_FILE_ATTRIBUTES && (numelui & FILE_ATTRIBUTE_DIRECTORY);
+  const bool dosar = numelui != INVALID_FILE_ATTRIBUTES && (numelui & FILE_ATTRIBUTE_DIRECTORY);
   return Sterge(cale, CuNumele(unde, platforma::Lat(platforma::NumeFisier(cale))), dosar);
 }
 

@@ -19,10 +19,10 @@ using platforma::Esec;
 using platforma::Poate;
 
 // Windows' values (winnt.h), written out so that both builds judge alike.
-constexpr std::uint8_t kPermite = 0;           // ACCESS_ALLOWED_ACE_TYPE
+constexpr std::uint8_t kPermite = 0;            // ACCESS_ALLOWED_ACE_TYPE
 constexpr std::uint8_t kPermiteCuConditie = 9;  // ACCESS_ALLOWED_CALLBACK_ACE_TYPE
 constexpr std::array<std::uint8_t, 4> kInterzice = {1, 6, 10, 12};  // the deny types
-constexpr std::uint8_t kDoarMostenit = 0x08;                       // INHERIT_ONLY_ACE
+constexpr std::uint8_t kDoarMostenit = 0x08;                        // INHERIT_ONLY_ACE
 
 constexpr std::uint32_t kDelete = 0x00010000;
 constexpr std::uint32_t kWriteDac = 0x00040000;
@@ -32,8 +32,8 @@ constexpr std::uint32_t kGenericWrite = 0x40000000;
 constexpr std::uint32_t kDeleteChild = 0x00000040;
 // A file's bytes or a folder's new entries (a DLL planted beside a program), attributes and
 // extended attributes.
-constexpr std::uint32_t kScriere = 0x00000002 | 0x00000004 | 0x00000010 | 0x00000100 |
-                                   kGenericWrite;
+constexpr std::uint32_t kScriere =
+    0x00000002 | 0x00000004 | 0x00000010 | 0x00000100 | kGenericWrite;
 
 // What replaces an object or leads to everything: its rules, its owner, its children's removal.
 // A root is never deleted or renamed by Windows, so its own delete right threatens nothing;
@@ -41,10 +41,13 @@ constexpr std::uint32_t kScriere = 0x00000002 | 0x00000004 | 0x00000010 | 0x0000
 std::uint32_t Interzise(Loc loc) {
   const std::uint32_t inlocuire = kWriteDac | kWriteOwner | kGenericAll | kDeleteChild;
   switch (loc) {
-    case Loc::Radacina: return inlocuire;
-    case Loc::Deasupra: return inlocuire | kDelete;
+    case Loc::Radacina:
+      return inlocuire;
+    case Loc::Deasupra:
+      return inlocuire | kDelete;
     case Loc::FolderulRularii:
-    case Loc::FisierulRulat: return inlocuire | kDelete | kScriere;
+    case Loc::FisierulRulat:
+      return inlocuire | kDelete | kScriere;
   }
   return ~std::uint32_t{0};
 }
@@ -77,10 +80,14 @@ std::string Hex(std::uint32_t m) {
 
 std::string NumeleTipului(std::uint8_t tip) {
   switch (tip) {
-    case 4: return "4 (compus)";
-    case 5: return "5 (pe tip de obiect)";
-    case 11: return "11 (pe tip de obiect, cu condiție)";
-    default: return std::to_string(tip);
+    case 4:
+      return "4 (compus)";
+    case 5:
+      return "5 (pe tip de obiect)";
+    case 11:
+      return "11 (pe tip de obiect, cu condiție)";
+    default:
+      return std::to_string(tip);
   }
 }
 
@@ -96,8 +103,10 @@ std::string DeCe(const std::string& sid, const Increderea& incredere) {
     }
     if (incredere.administrator) {
       switch (incredere.administrator(sid)) {
-        case Apartenenta::Da: return "";
-        case Apartenenta::Nu: break;
+        case Apartenenta::Da:
+          return "";
+        case Apartenenta::Nu:
+          break;
         case Apartenenta::Necunoscut:
           return sid +
                  " (contul nu poate fi găsit pe mașina aceasta: nu se știe dacă e administrator)";

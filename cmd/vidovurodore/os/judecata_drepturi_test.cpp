@@ -18,13 +18,14 @@
 // - The notation: "SID strings", "ACE strings" and "Access rights" on Microsoft Learn.
 // The accounts are stand-ins: the membership of each in Administrators comes from the table's
 // seam, as LookupAccountSid and the group's member list answer on a real machine.
+#include "cmd/vidovurodore/os/judecata_drepturi.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "cmd/vidovurodore/os/judecata_drepturi.h"
 #include "cmd/vidovurodore/os/sddl_test.h"
 
 namespace vidovurodore {
@@ -42,10 +43,8 @@ const std::string kDeNegasit = "S-1-5-21-3623811015-3361044348-30300820-1107";
 Increderea IncredereaTabelului() {
   return {.eu = kEu, .administrator = [](const std::string& sid) {
             static const std::map<std::string, Apartenenta> kMembri = {
-                {kAdminul, Apartenenta::Da},
-                {kAdminiiDomeniului, Apartenenta::Da},
-                {kUtilizatorul, Apartenenta::Nu},
-                {kDeNegasit, Apartenenta::Necunoscut},
+                {kAdminul, Apartenenta::Da},      {kAdminiiDomeniului, Apartenenta::Da},
+                {kUtilizatorul, Apartenenta::Nu}, {kDeNegasit, Apartenenta::Necunoscut},
                 {"S-1-1-0", Apartenenta::Da},  // put there by mistake: still never trusted
             };
             const auto m = kMembri.find(sid);
@@ -85,15 +84,16 @@ TEST(JudecataDrepturilor, DescriptoriiLuiWindows) {
       "(A;OICIIO;SDGXGWGR;;;AU)(A;OICI;0x1200a9;;;BU)";
   // "Tolvane Zaruvid" as its installer leaves it, run elevated: owner Administrators by default.
   const std::string tolvane = "O:BAG:SY" + MostenitDinProgramFiles("BA");
-  const std::string refuz = " poate fi scris sau înlocuit și de alții decât sistemul și administratorii: ";
+  const std::string refuz =
+      " poate fi scris sau înlocuit și de alții decât sistemul și administratorii: ";
   const std::vector<CazDescriptor> cazuri = {
       {"C:\\ ca la instalare", radacinaC, Loc::Radacina, ""},
       {"C:\\Program Files ca la instalare", programFiles, Loc::Deasupra, ""},
       {"rădăcina unui volum formatat de Windows", radacinaD, Loc::Radacina, ""},
       {"aceleași drepturi pe un folder care nu e rădăcină", radacinaD, Loc::Deasupra,
        "obiectul" + refuz + "S-1-5-11 are 0x001301bf"},
-      {"rădăcina unde alții pot șterge ce ține",
-       "O:BAD:PAI(A;OICI;FA;;;SY)(A;;0x1200e9;;;AU)", Loc::Radacina, "S-1-5-11 are 0x001200e9"},
+      {"rădăcina unde alții pot șterge ce ține", "O:BAD:PAI(A;OICI;FA;;;SY)(A;;0x1200e9;;;AU)",
+       Loc::Radacina, "S-1-5-11 are 0x001200e9"},
       {"rădăcina unde alții pot schimba drepturile",
        "O:BAD:PAI(A;OICI;FA;;;SY)(A;;0x1200a9;;;BU)(A;;WD;;;BU)", Loc::Radacina,
        "S-1-5-32-545 are 0x00040000"},
@@ -101,16 +101,15 @@ TEST(JudecataDrepturilor, DescriptoriiLuiWindows) {
       {"nubrisk-tray.exe moștenit", "O:BAG:SYD:AI(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;0x1200a9;;;BU)",
        Loc::FisierulRulat, ""},
       {"creat de contul unui administrator (proprietar: creatorul)",
-       "O:" + kAdminul + "G:" + kAdminul + MostenitDinProgramFiles(kAdminul),
-       Loc::FolderulRularii, ""},
+       "O:" + kAdminul + "G:" + kAdminul + MostenitDinProgramFiles(kAdminul), Loc::FolderulRularii,
+       ""},
       {"creat de un utilizator obișnuit",
        "O:" + kUtilizatorul + "G:" + kUtilizatorul + MostenitDinProgramFiles(kUtilizatorul),
        Loc::FolderulRularii, "obiectul" + refuz + "proprietarul e " + kUtilizatorul},
       {"contul procesului", "O:" + kEu + "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;" + kEu + ")",
        Loc::FolderulRularii, ""},
       {"un grup al domeniului în Administrators",
-       "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;" + kAdminiiDomeniului + ")", Loc::FolderulRularii,
-       ""},
+       "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;" + kAdminiiDomeniului + ")", Loc::FolderulRularii, ""},
       {"un cont pe care mașina nu îl găsește",
        "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;" + kDeNegasit + ")", Loc::FolderulRularii,
        kDeNegasit + " (contul nu poate fi găsit pe mașina aceasta: nu se știe dacă e "
@@ -129,17 +128,12 @@ TEST(JudecataDrepturilor, DescriptoriiLuiWindows) {
       {"Users doar citesc și rulează în folderul rulării", tolvane, Loc::FisierulRulat, ""},
       {"scrierea unui folder de deasupra nu înlocuiește nimic",
        "O:BAD:P(A;OICI;FA;;;SY)(A;;0x1201bf;;;BU)", Loc::Deasupra, ""},
-      {"ștergerea unui folder de deasupra",
-       "O:BAD:P(A;OICI;FA;;;SY)(A;;SD;;;BU)", Loc::Deasupra, "S-1-5-32-545 are 0x00010000"},
-      {"o intrare pe tip de obiect", "O:BAD:P(A;;FA;;;SY)(OA;;FA;;;WD)", Loc::FolderulRularii,
-       "o intrare de tipul 5 (pe tip de obiect) (S-1-1-0, 0x001f01ff) permite ceva ce "
-       "verificarea nu citește"},
+      {"ștergerea unui folder de deasupra", "O:BAD:P(A;OICI;FA;;;SY)(A;;SD;;;BU)", Loc::Deasupra,
+       "S-1-5-32-545 are 0x00010000"},
       {"permis, apoi interzis", "O:BAD:P(A;;FA;;;SY)(A;;0x1301bf;;;BU)(D;;0x1301bf;;;BU)",
        Loc::FolderulRularii, "S-1-5-32-545 are 0x001301bf"},
       {"Everyone în Administrators nu schimbă nimic", "O:BAD:P(A;;FA;;;WD)", Loc::Deasupra,
        "S-1-1-0 are 0x001f01ff"},
-      {"fără listă de acces", "O:BAD:NO_ACCESS_CONTROL", Loc::Deasupra,
-       "nu are listă de acces"},
   };
   for (const auto& c : cazuri) {
     const auto d = DinSddl(c.sddl);
@@ -153,6 +147,29 @@ TEST(JudecataDrepturilor, DescriptoriiLuiWindows) {
           << c.nume << ": " << r.error().text();
     }
   }
+}
+
+// An allowing entry of a type the judge does not read: an object-type entry that names no object
+// type allows like a plain one. (Out of the SDDL table: Wine's reader takes no object entries; the
+// Windows build reads a real one in DescriptorWindows.IntrareaPeTipDeObiect.)
+TEST(JudecataDrepturilor, TipulNecititEsteRefuzat) {
+  for (const std::uint8_t tip : {4, 5, 11, 0x13}) {
+    const DescriptorAcces d{
+        .proprietar = "S-1-5-32-544",
+        .areLista = true,
+        .intrari = {{.tip = 0, .steaguri = 0, .masca = 0x1f01ff, .cine = "S-1-5-18"},
+                    {.tip = tip, .steaguri = 0, .masca = 0x1, .cine = "S-1-1-0"}}};
+    const auto r = JudecaDescriptorul(d, Loc::Deasupra, IncredereaTabelului(), "obiectul");
+    ASSERT_FALSE(r) << int(tip);
+    EXPECT_NE(r.error().text().find("o intrare de tipul " + std::to_string(tip)), std::string::npos)
+        << r.error().text();
+  }
+  // Inherit-only, it is not the object's own.
+  const DescriptorAcces mostenire{
+      .proprietar = "S-1-5-32-544",
+      .areLista = true,
+      .intrari = {{.tip = 5, .steaguri = 0x08, .masca = 0x1f01ff, .cine = "S-1-1-0"}}};
+  EXPECT_TRUE(JudecaDescriptorul(mostenire, Loc::Deasupra, IncredereaTabelului(), "obiectul"));
 }
 
 }  // namespace

@@ -14,10 +14,9 @@ using platforma::Esec;
 using platforma::Poate;
 
 const std::map<std::string_view, std::string_view> kConturi = {
-    {"SY", "S-1-5-18"},     {"BA", "S-1-5-32-544"}, {"BU", "S-1-5-32-545"},
-    {"BG", "S-1-5-32-546"}, {"AU", "S-1-5-11"},     {"WD", "S-1-1-0"},
-    {"CO", "S-1-3-0"},      {"OW", "S-1-3-4"},      {"IU", "S-1-5-4"},
-    {"AC", "S-1-15-2-1"},
+    {"SY", "S-1-5-18"}, {"BA", "S-1-5-32-544"}, {"BU", "S-1-5-32-545"}, {"BG", "S-1-5-32-546"},
+    {"AU", "S-1-5-11"}, {"WD", "S-1-1-0"},      {"CO", "S-1-3-0"},      {"OW", "S-1-3-4"},
+    {"IU", "S-1-5-4"},  {"AC", "S-1-15-2-1"},
 };
 const std::map<std::string_view, std::uint32_t> kDrepturi = {
     {"FA", 0x1f01ff},   {"FR", 0x120089},   {"FW", 0x120116},   {"FX", 0x1200a9},
