@@ -2,6 +2,7 @@
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -113,8 +114,16 @@ Poate<bool> mediuReal::DescarcaDeLa(const Pachet& p, const std::string& dest, st
   const std::string versiune(parti[1]);
   // --- End of the security-critical stretch. ---
   // Born with the rules the data folder's walk gives a package: the walk after the download then
-  // changes nothing, and the package's verdict is remembered from its first check.
-  if (auto r = CreeazaFisierPrivat(dest); !r) return Esec(r.error());
+  // changes nothing, and the package's verdict is remembered from its first check. One made here
+  // for a request that brings nothing goes again.
+  const auto creat = CreeazaFisierPrivat(dest);
+  if (!creat) return Esec(creat.error());
+  const auto gol = [&] {
+    std::error_code ec;
+    if (*creat && std::filesystem::file_size(platforma::CaleDin(dest), ec) == 0 && !ec) {
+      platforma::StergeFisier(dest);
+    }
+  };
   // The cap counts the whole file, the bytes of earlier cycles included.
   constexpr auto maxim = std::numeric_limits<std::int64_t>::max();
   const std::int64_t plafon = p.Octeti > maxim - kRezervaPachet
@@ -129,8 +138,14 @@ Poate<bool> mediuReal::DescarcaDeLa(const Pachet& p, const std::string& dest, st
   // A 206 that does not continue the file, or a range the server cannot serve: the whole
   // package again, in a request of its own.
   if (r && de > 0 && !r->adaugat && (r->cod == 206 || r->cod == 416)) r = cere(0);
-  if (!r) return Esec(r.error());
-  if (r->cod != 200 && !r->adaugat) return Esec("pachetul " + versiune + ": " + r->stare);
+  if (!r) {
+    gol();
+    return Esec(r.error());
+  }
+  if (r->cod != 200 && !r->adaugat) {
+    gol();
+    return Esec("pachetul " + versiune + ": " + r->stare);
+  }
   return r->adaugat;
 }
 

@@ -28,8 +28,8 @@ struct LocurileDatelor {
 // Creates the empty file `cale` in the packages' folder when it is missing, with the rules that
 // AplicaDrepturile gives such a file (the system account and Administrators alone; POSIX: 0600),
 // so that the next walk finds nothing to change and the file's change time stays. An existing
-// file is left as it is.
-[[nodiscard]] platforma::Poate<void> CreeazaFisierPrivat(const std::string& cale);
+// file is left as it is. Whether it was made here.
+[[nodiscard]] platforma::Poate<bool> CreeazaFisierPrivat(const std::string& cale);
 
 // --- Security-critical: the checks before anything runs from a place. ---
 // Trusted: the system account, Administrators, TrustedInstaller (which owns the system's own

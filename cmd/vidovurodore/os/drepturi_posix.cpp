@@ -153,12 +153,12 @@ Poate<void> AplicaDrepturile(const LocurileDatelor& l) {
   return primul;
 }
 
-Poate<void> CreeazaFisierPrivat(const std::string& cale) {
+Poate<bool> CreeazaFisierPrivat(const std::string& cale) {
   Fd fd{::open(cale.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (fd.get() < 0 && errno != EEXIST) {
     return Esec(platforma::EroareFisier("create", cale, Errno()));
   }
-  return {};
+  return fd.get() >= 0;
 }
 
 Poate<void> VerificaFolderul(const std::string& folder) {

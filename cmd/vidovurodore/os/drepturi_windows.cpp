@@ -382,7 +382,7 @@ Poate<void> AplicaDrepturile(const LocurileDatelor& date) {
   return primul;
 }
 
-Poate<void> CreeazaFisierPrivat(const std::string& cale) {
+Poate<bool> CreeazaFisierPrivat(const std::string& cale) {
   PSECURITY_DESCRIPTOR sd = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kSdPrivatFisier, SDDL_REVISION_1, &sd,
                                                             nullptr)) {
@@ -399,7 +399,7 @@ Poate<void> CreeazaFisierPrivat(const std::string& cale) {
   if (!h && GetLastError() != ERROR_FILE_EXISTS) {
     return Esec(EroareDe("create", cale, GetLastError()));
   }
-  return {};
+  return static_cast<bool>(h);
 }
 
 Poate<void> VerificaFolderul(const std::string& folder) {
