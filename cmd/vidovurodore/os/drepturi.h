@@ -32,13 +32,14 @@ struct LocurileDatelor {
 [[nodiscard]] platforma::Poate<bool> CreeazaFisierPrivat(const std::string& cale);
 
 // --- Security-critical: the checks before anything runs from a place. ---
-// Trusted: the system account, Administrators, TrustedInstaller (which owns the system's own
-// folders) and the account this process runs as (the system account for the service); on POSIX
-// root and this process's user.
+// Trusted: the system account, Administrators and whoever is a member of it, TrustedInstaller
+// (which owns the system's own folders) and the account this process runs as (the system account
+// for the service); on POSIX root and this process's user. How one object is judged on Windows:
+// judecata_drepturi.h.
 
 // An error naming the folder when anyone else may write into `folder`, or may replace it or a
-// folder above it (delete or rename it, change its rules, own it), or when a link (a junction,
-// symbolic link or mount point) stands on the way.
+// folder above it (delete or rename it, change its rules, own it; a drive's root is never deleted),
+// or when a link (a junction, symbolic link or mount point) stands on the way.
 [[nodiscard]] platforma::Poate<void> VerificaFolderul(const std::string& folder);
 // The same for a file: nobody else may write, replace or re-permission it or its folder.
 [[nodiscard]] platforma::Poate<void> VerificaFisierul(const std::string& fisier);

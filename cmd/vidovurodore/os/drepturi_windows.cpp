@@ -10,6 +10,10 @@
 //   Users create folders) replaces nothing that exists.
 // - An inherit-only entry (CREATOR OWNER's, for instance) applies to the children an object
 //   will have, not to the object.
+// - A volume's root is never deleted or renamed, so its own delete right threatens nothing (a
+//   volume that Windows formats lets Authenticated Users "Modify" its root).
+// - Only name-surrogate reparse points (junctions, symbolic links, mount points) send a name
+//   elsewhere; compressed (WOF), deduplicated and cloud placeholder files carry other tags.
 // - "Bypass traverse checking", which every account has unless a policy removes it, lets the
 //   session's user reach the windows' folder through the data folder and "garda", which it may
 //   not read: only the rules of the object opened count.
