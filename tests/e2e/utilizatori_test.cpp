@@ -137,6 +137,28 @@ TEST_F(Utilizatori, LocurileAltoraSuntRefuzateCuMotivInStare) {
   EXPECT_EQ(platforma::CitesteFisier(platforma::Alatura(t.program, "instalari.txt")).value_or(""),
             "")
       << "no installer ran";
+
+  // The rollback package is checked as the new one is: the installed version's package in a
+  // folder owned by another user stops the guard before anything changes.
+  ASSERT_EQ(::chown(platforma::DirectorulLui(pachet).c_str(), 0, 0), 0);
+  const std::string vechi =
+      platforma::Alatura(platforma::Alatura(platforma::Alatura(t.dirDate, "descarcari"), "2.0.14"),
+                         platforma::NumeFisier(pachet));
+  suport::ScrieFisierTest(vechi, "x");
+  ASSERT_EQ(::chown(platforma::DirectorulLui(vechi).c_str(), UidNobody(), 0), 0);
+  auto r = Ruleaza(
+      {.exe = copie, .args = {"garda", "2.0.15", pachet, vechi}, .mediu = {{"ProgramFiles", t.pf}}},
+      30s);
+  EXPECT_TRUE(r && r->cod == 0);
+  s = t.stare();
+  EXPECT_EQ(s.Faza, faza::kBlocat);
+  EXPECT_EQ(s.Motiv, "garda nu rulează instalatorul vechi: folderul " +
+                         platforma::DirectorulLui(vechi) +
+                         " poate fi schimbat și de alții decât root: proprietarul are uid " +
+                         std::to_string(UidNobody()));
+  EXPECT_EQ(platforma::CitesteFisier(platforma::Alatura(t.program, "instalari.txt")).value_or(""),
+            "")
+      << "no installer ran";
 }
 
 }  // namespace

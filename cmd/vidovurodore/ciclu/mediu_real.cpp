@@ -2,12 +2,14 @@
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <vector>
 
 #include "actualizare/liber.h"
 #include "actualizare/tipare.h"
+#include "cmd/vidovurodore/ciclu/locurile_garzii.h"
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/executabil.h"
 #include "cmd/vidovurodore/os/procese.h"
@@ -111,6 +113,17 @@ Poate<bool> mediuReal::DescarcaDeLa(const Pachet& p, const std::string& dest, st
   }
   const std::string versiune(parti[1]);
   // --- End of the security-critical stretch. ---
+  // Born with the rules the data folder's walk gives a package: the walk after the download then
+  // changes nothing, and the package's verdict is remembered from its first check. One made here
+  // for a request that brings nothing goes again.
+  const auto creat = CreeazaFisierPrivat(dest);
+  if (!creat) return Esec(creat.error());
+  const auto gol = [&] {
+    std::error_code ec;
+    if (*creat && std::filesystem::file_size(platforma::CaleDin(dest), ec) == 0 && !ec) {
+      platforma::StergeFisier(dest);
+    }
+  };
   // The cap counts the whole file, the bytes of earlier cycles included.
   constexpr auto maxim = std::numeric_limits<std::int64_t>::max();
   const std::int64_t plafon = p.Octeti > maxim - kRezervaPachet
@@ -125,8 +138,14 @@ Poate<bool> mediuReal::DescarcaDeLa(const Pachet& p, const std::string& dest, st
   // A 206 that does not continue the file, or a range the server cannot serve: the whole
   // package again, in a request of its own.
   if (r && de > 0 && !r->adaugat && (r->cod == 206 || r->cod == 416)) r = cere(0);
-  if (!r) return Esec(r.error());
-  if (r->cod != 200 && !r->adaugat) return Esec("pachetul " + versiune + ": " + r->stare);
+  if (!r) {
+    gol();
+    return Esec(r.error());
+  }
+  if (r->cod != 200 && !r->adaugat) {
+    gol();
+    return Esec("pachetul " + versiune + ": " + r->stare);
+  }
   return r->adaugat;
 }
 
@@ -202,7 +221,8 @@ Poate<void> mediuReal::PornesteGarda(const std::string& tinta, const std::string
     }
   }
   if (auto r = copiazaGarda(dir, *exe, copie); !r) return r;
-  if (auto r = VerificaFisierul(copie); !r) return r;
+  // What the guard will check before it changes anything: a fault there would stop it midway.
+  if (auto r = locurileGarzii(copie, cale, caleVeche, folderProgram); !r) return r;
   // --- End of the security-critical stretch. ---
   return pornesteDetasat(copie, {"garda", tinta, cale, caleVeche});
 }

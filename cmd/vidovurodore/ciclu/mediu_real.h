@@ -129,6 +129,8 @@ class mediuReal final : public actualizare::Mediu {
   std::string sistem = "windows";
   // The program that the guard runs a copy of; empty: the running executable.
   std::string executabil;
+  // The agent's program folder, which the guard's checks cover.
+  std::string folderProgram = folderulProgramului();
   Durata limitaAgent;
   // Who may answer for the agent; shared with the cycle's installed-version query, so that a
   // foreign holder of the port is logged once per cycle. Tests put in a check of their own.

@@ -412,17 +412,19 @@ TEST_F(MediuRealTest, PornesteGardaDinCopie) {
   const std::string copie = Alatura(Alatura(date, "garda"), platforma::NumeFisier(*exe));
   auto m = Mediu();
   const std::string nou = Alatura(date, "descarcari/2.0.16/setup.exe");
+  const std::string vechi = Alatura(date, "descarcari/2.0.15/setup.exe");
+  suport::ScrieFisierTest(nou, "nou");
+  suport::ScrieFisierTest(vechi, "vechi");
 
   ASSERT_TRUE(m.PornesteGarda("2.0.16", nou, ""));
   // The second start finds an older copy and replaces it.
   suport::ScrieFisierTest(copie, "o copie veche");
-  ASSERT_TRUE(m.PornesteGarda("2.0.16", nou, "/vechi/setup.exe"));
+  ASSERT_TRUE(m.PornesteGarda("2.0.16", nou, vechi));
 
   ASSERT_EQ(porniri.size(), 2u);
   EXPECT_EQ(porniri[0].exe, copie);
   EXPECT_EQ(porniri[0].argumente, (std::vector<std::string>{"garda", "2.0.16", nou, ""}));
-  EXPECT_EQ(porniri[1].argumente,
-            (std::vector<std::string>{"garda", "2.0.16", nou, "/vechi/setup.exe"}));
+  EXPECT_EQ(porniri[1].argumente, (std::vector<std::string>{"garda", "2.0.16", nou, vechi}));
   EXPECT_EQ(suport::CitesteFisierTest(copie), suport::CitesteFisierTest(*exe));
   EXPECT_FALSE(Exista(copie + ".nou"));
 }
@@ -434,7 +436,9 @@ TEST_F(MediuRealTest, PornesteGardaEsuata) {
     return platforma::Esec("CreateProcessW: acces refuzat");
   };
   auto m = Mediu();
-  auto r = m.PornesteGarda("2.0.16", "a", "");
+  const std::string pachet = Alatura(date, "descarcari/2.0.16/setup.exe");
+  suport::ScrieFisierTest(pachet, "nou");
+  auto r = m.PornesteGarda("2.0.16", pachet, "");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "CreateProcessW: acces refuzat");
   EXPECT_EQ(porniri, 1);
@@ -444,7 +448,7 @@ TEST_F(MediuRealTest, PornesteGardaEsuata) {
   ASSERT_TRUE(exe);
   const std::string copie = Alatura(Alatura(date, "garda"), platforma::NumeFisier(*exe));
   ASSERT_TRUE(platforma::CreeazaDirector(copie + ".nou", std::filesystem::perms::owner_all));
-  EXPECT_FALSE(m.PornesteGarda("2.0.16", "a", ""));
+  EXPECT_FALSE(m.PornesteGarda("2.0.16", pachet, ""));
   EXPECT_EQ(porniri, 1);
 }
 

@@ -99,8 +99,12 @@ TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
     std::shared_ptr<platforma::IesireJurnal> vechi;
     ~Repune() { platforma::SeteazaIesireaJurnalului(vechi); }
   } repune{vechi};
+  const std::string a = d.sub("date/descarcari/2.0.16/a.exe");
+  const std::string b = d.sub("date/descarcari/2.0.17/b.exe");
+  suport::ScrieFisierTest(a, "a");
+  suport::ScrieFisierTest(b, "b");
 
-  ASSERT_TRUE(m.PornesteGarda("2.0.16", "a.exe", ""));
+  ASSERT_TRUE(m.PornesteGarda("2.0.16", a, ""));
   const std::string copie = platforma::Alatura(date, "garda/ramane.exe");
   ASSERT_TRUE(pana([&] { return RuleazaDin(copie); }));
   // Until the copy's own code runs: Wine lists a new process before it maps the image, and until
@@ -110,7 +114,7 @@ TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
   EXPECT_FALSE(platforma::CopiazaAtomic(m.executabil, copie, platforma::kMod755));
 
   // A cycle 15 minutes later starts no second guard beside it, and says so.
-  ASSERT_TRUE(m.PornesteGarda("2.0.17", "b.exe", "a.exe"));
+  ASSERT_TRUE(m.PornesteGarda("2.0.17", b, a));
   EXPECT_EQ(porniri.size(), 1u);
   EXPECT_EQ(prins->linii, (std::vector<std::string>{"[actualizare] garda pornită mai devreme "
                                                     "rulează încă din " +
@@ -119,10 +123,10 @@ TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
   // Once it has ended, the next start replaces the copy and starts the guard.
   ASSERT_TRUE(omoara(L"ramane.exe"));
   ASSERT_TRUE(pana([&] { return !RuleazaDin(copie); }));
-  const auto r = m.PornesteGarda("2.0.17", "b.exe", "a.exe");
+  const auto r = m.PornesteGarda("2.0.17", b, a);
   ASSERT_TRUE(r) << r.error().text();
   ASSERT_EQ(porniri.size(), 2u);
-  EXPECT_EQ(porniri[1], (std::vector<std::string>{"garda", "2.0.17", "b.exe", "a.exe"}));
+  EXPECT_EQ(porniri[1], (std::vector<std::string>{"garda", "2.0.17", b, a}));
 }
 
 // What a user can do to the guard's folder, without a user to do it (Wine runs everything as one
@@ -156,7 +160,9 @@ TEST(PornesteGardaWindows, CeFaceUnUtilizatorInFolderulGarzii) {
   suport::ScrieFisierTest(platforma::Alatura(garda, "version.dll"), "nu e al programului");
 
   // The guard starts all the same, from a fresh copy: the busy one went aside, the DLL went.
-  const auto r = m.PornesteGarda("2.0.16", "a.exe", "");
+  const std::string a = d.sub("date/descarcari/2.0.16/a.exe");
+  suport::ScrieFisierTest(a, "a");
+  const auto r = m.PornesteGarda("2.0.16", a, "");
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(porniri.size(), 1u);
   EXPECT_FALSE(platforma::Exista(platforma::Alatura(garda, "version.dll")));
@@ -164,7 +170,7 @@ TEST(PornesteGardaWindows, CeFaceUnUtilizatorInFolderulGarzii) {
 
   // A folder that everyone may write: no guard, and the reason names the folder.
   suport::DaTuturor(garda);
-  const auto refuzat = m.PornesteGarda("2.0.16", "a.exe", "");
+  const auto refuzat = m.PornesteGarda("2.0.16", a, "");
   ASSERT_FALSE(refuzat);
   EXPECT_TRUE(refuzat.error().text().starts_with("folderul " + garda + " poate fi scris"))
       << refuzat.error().text();

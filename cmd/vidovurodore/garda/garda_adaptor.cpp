@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "actualizare/stare.h"
+#include "cmd/vidovurodore/ciclu/agent.h"
+#include "cmd/vidovurodore/ciclu/locurile_garzii.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
 #include "cmd/vidovurodore/garda/primitive_os.h"
@@ -219,30 +221,6 @@ Poate<void> gardaSistem::Intoarce() {
   return p_->Intoarce();
 }
 
-// --- Security-critical: the guard runs installers as the system account. ---
-Poate<void> locurileGarzii(const std::string& exe, const std::string& cale,
-                           const std::string& caleVeche) {
-  const std::string folder = platforma::DirectorulLui(exe);
-  if (auto r = VerificaFolderul(folder); !r) {
-    return platforma::Esec(Eroare::Inveleste("garda nu rulează din folderul ei: ", r.error()));
-  }
-  const std::string nume = platforma::NumeFisier(exe);
-  const auto straine = StraineIn(folder, {nume, platforma::CaleTemporara(nume), "fereastra"});
-  if (!straine.empty()) {
-    return platforma::Esec("garda nu rulează din " + folder + ", care ține și " +
-                           platforma::TextLista(straine, identic) +
-                           ": acolo nu are ce căuta decât copia ei");
-  }
-  for (const std::string* pachet : {&cale, &caleVeche}) {
-    if (pachet->empty()) continue;
-    if (auto r = VerificaFisierul(*pachet); !r) {
-      return platforma::Esec(Eroare::Inveleste("garda nu rulează instalatorul: ", r.error()));
-    }
-  }
-  return {};
-}
-// --- End of the security-critical stretch. ---
-
 void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std::string& cale,
                     const std::string& caleVeche,
                     const std::function<std::unique_ptr<actualizare::Sistem>()>& construieste,
@@ -289,7 +267,7 @@ void ruleazaGarda(const std::string& dir, const std::string& tinta, const std::s
       [&]() -> Poate<void> {
         auto exe = caleaExecutabilului();
         if (!exe) return platforma::Esec(exe.error());
-        return locurileGarzii(*exe, cale, caleVeche);
+        return locurileGarzii(*exe, cale, caleVeche, folderulProgramului());
       });
 }
 

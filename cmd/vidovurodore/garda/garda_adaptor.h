@@ -78,13 +78,6 @@ std::unique_ptr<actualizare::Sistem> sistemGardaOS(const std::string& dir, const
 void ruleazaGarda(const std::string& dir, const std::string& tinta, const std::string& cale,
                   const std::string& caleVeche);
 
-// Where the guard may run from and run installers from: its own folder, which nobody else may
-// write or replace and which holds nothing but its copy, its side file and the windows' folder
-// (Windows loads a program's DLLs from beside it first), and the packages `cale` and
-// `caleVeche` (when not empty), which nobody else may write or replace, nor their folders.
-[[nodiscard]] Poate<void> locurileGarzii(const std::string& exe, const std::string& cale,
-                                         const std::string& caleVeche);
-
 // ruleazaGarda with the system built by `construieste` and the given clock and pause. When
 // `locuri` is given and fails, the run is "blocat" with its reason and nothing is built.
 void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std::string& cale,

@@ -596,28 +596,5 @@ TEST_F(RulareaGarzii, UnLocNesigurOpresteGardaInainteDeOrice) {
   EXPECT_TRUE(stare->BlocatLa.contains("2.0.16"));
 }
 
-// The guard's own folder holds its copy, the copy's side file and the windows' folder, nothing
-// else: a DLL beside the copy would be loaded into the system account's process.
-TEST(LocurileGarzii, NimicStrainLangaCopie) {
-  suport::DirectorTemporar d;
-  const std::string exe = d.sub("garda/vidovurodore.exe");
-  suport::ScrieFisierTest(exe, "x");
-  suport::ScrieFisierTest(exe + ".nou", "x");
-  platforma::fs::create_directories(platforma::CaleDin(d.sub("garda/fereastra/1")));
-  const std::string pachet = d.sub("descarcari/2.0.16/setup.exe");
-  suport::ScrieFisierTest(pachet, "x");
-  const auto r = locurileGarzii(exe, pachet, "");
-  EXPECT_TRUE(r) << r.error().text();
-
-  suport::ScrieFisierTest(d.sub("garda/version.dll"), "x");
-  suport::ScrieFisierTest(d.sub("garda/vidovurodore.exe.local"), "x");
-  const auto refuzat = locurileGarzii(exe, pachet, "");
-  ASSERT_FALSE(refuzat);
-  EXPECT_EQ(refuzat.error().text(),
-            "garda nu rulează din " + d.sub("garda") +
-                ", care ține și [version.dll vidovurodore.exe.local]: acolo nu are ce căuta decât "
-                "copia ei");
-}
-
 }  // namespace
 }  // namespace vidovurodore

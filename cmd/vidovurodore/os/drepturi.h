@@ -25,14 +25,21 @@ struct LocurileDatelor {
 // followed. The first error met; the rest is still done.
 [[nodiscard]] platforma::Poate<void> AplicaDrepturile(const LocurileDatelor& l);
 
+// Creates the empty file `cale` in the packages' folder when it is missing, with the rules that
+// AplicaDrepturile gives such a file (the system account and Administrators alone; POSIX: 0600),
+// so that the next walk finds nothing to change and the file's change time stays. An existing
+// file is left as it is. Whether it was made here.
+[[nodiscard]] platforma::Poate<bool> CreeazaFisierPrivat(const std::string& cale);
+
 // --- Security-critical: the checks before anything runs from a place. ---
-// Trusted: the system account, Administrators, TrustedInstaller (which owns the system's own
-// folders) and the account this process runs as (the system account for the service); on POSIX
-// root and this process's user.
+// Trusted: the system account, Administrators and whoever is a member of it, TrustedInstaller
+// (which owns the system's own folders) and the account this process runs as (the system account
+// for the service); on POSIX root and this process's user. How one object is judged on Windows:
+// judecata_drepturi.h.
 
 // An error naming the folder when anyone else may write into `folder`, or may replace it or a
-// folder above it (delete or rename it, change its rules, own it), or when a link (a junction,
-// symbolic link or mount point) stands on the way.
+// folder above it (delete or rename it, change its rules, own it; a drive's root is never deleted),
+// or when a link (a junction, symbolic link or mount point) stands on the way.
 [[nodiscard]] platforma::Poate<void> VerificaFolderul(const std::string& folder);
 // The same for a file: nobody else may write, replace or re-permission it or its folder.
 [[nodiscard]] platforma::Poate<void> VerificaFisierul(const std::string& fisier);

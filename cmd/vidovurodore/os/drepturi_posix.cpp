@@ -153,6 +153,14 @@ Poate<void> AplicaDrepturile(const LocurileDatelor& l) {
   return primul;
 }
 
+Poate<bool> CreeazaFisierPrivat(const std::string& cale) {
+  Fd fd{::open(cale.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+  if (fd.get() < 0 && errno != EEXIST) {
+    return Esec(platforma::EroareFisier("create", cale, Errno()));
+  }
+  return fd.get() >= 0;
+}
+
 Poate<void> VerificaFolderul(const std::string& folder) {
   return VerificaDrumul(folder, "folderul");
 }

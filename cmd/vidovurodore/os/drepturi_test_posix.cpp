@@ -153,6 +153,24 @@ TEST(DrepturiPosix, ModurileSePunSiPeCeExistaDeja) {
   EXPECT_TRUE(VerificaFolderul(platforma::Alatura(dir, "garda")));
 }
 
+// A package is born with the mode the walk gives it, whatever the mask; one already there is
+// left as it is.
+TEST(DrepturiPosix, PachetulSeNasteCuModulLui) {
+  suport::DirectorTemporar d;
+  const std::string pachet = platforma::Alatura(Folder(d, "descarcari", 0700), "setup.exe");
+  const mode_t masca = ::umask(0);
+  const auto creat = CreeazaFisierPrivat(pachet);
+  ::umask(masca);
+  ASSERT_TRUE(creat) << creat.error().text();
+  EXPECT_TRUE(*creat);
+  EXPECT_EQ(ModulLui(pachet), 0600u);
+  suport::ScrieFisierTest(pachet, "octeti");
+  const auto din = CreeazaFisierPrivat(pachet);
+  ASSERT_TRUE(din);
+  EXPECT_FALSE(*din);
+  EXPECT_EQ(suport::CitesteFisierTest(pachet), "octeti");
+}
+
 TEST(DrepturiPosix, StergereaNuUrmeazaLegaturile) {
   suport::DirectorTemporar d;
   const std::string afara = Folder(d, "afara", 0755);

@@ -115,6 +115,25 @@ TEST(DrepturiWindows, RegulileFolderuluiDatelor) {
   EXPECT_TRUE(VerificaFolderul(platforma::Alatura(dir, "garda")));
 }
 
+// A package is born with the rules the walk gives it. Under Wine that shows as a file nobody else
+// may use; that the next walk then leaves its change time alone is Windows' (Wine writes rules at
+// every walk, see SeteazaPe).
+TEST(DrepturiWindows, PachetulSeNasteCuDrepturileLui) {
+  suport::DirectorTemporar d;
+  const std::string pachet = platforma::Alatura(Folder(d, "descarcari/2.0.15"), "setup.exe");
+  const auto creat = CreeazaFisierPrivat(pachet);
+  ASSERT_TRUE(creat) << creat.error().text();
+  EXPECT_TRUE(*creat);
+  EXPECT_EQ(suport::CePotOamenii(pachet), 0ul);
+  EXPECT_EQ(suport::CeScriuOamenii(pachet), "");
+  // One that is there already is left as it is.
+  suport::ScrieFisierTest(pachet, "octeti");
+  const auto din = CreeazaFisierPrivat(pachet);
+  ASSERT_TRUE(din);
+  EXPECT_FALSE(*din);
+  EXPECT_EQ(suport::CitesteFisierTest(pachet), "octeti");
+}
+
 // The windows' folder is emptied by the system account: a junction planted there must not lead
 // it into another folder. Windows removes the junction itself; Wine cannot remove a Unix link
 // through its API at all, so there the link stays, and in both cases what it points to is whole.

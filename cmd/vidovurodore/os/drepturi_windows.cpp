@@ -10,6 +10,10 @@
 //   Users create folders) replaces nothing that exists.
 // - An inherit-only entry (CREATOR OWNER's, for instance) applies to the children an object
 //   will have, not to the object.
+// - A volume's root is never deleted or renamed, so its own delete right threatens nothing (a
+//   volume that Windows formats lets Authenticated Users "Modify" its root).
+// - Only name-surrogate reparse points (junctions, symbolic links, mount points) send a name
+//   elsewhere; compressed (WOF), deduplicated and cloud placeholder files carry other tags.
 // - "Bypass traverse checking", which every account has unless a policy removes it, lets the
 //   session's user reach the windows' folder through the data folder and "garda", which it may
 //   not read: only the rules of the object opened count.
@@ -26,9 +30,10 @@
 #include <optional>
 #include <vector>
 
+#include "cmd/vidovurodore/os/descriptor_windows.h"
 #include "cmd/vidovurodore/os/drepturi.h"
+#include "cmd/vidovurodore/os/judecata_drepturi.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
-#include "cmd/vidovurodore/os/utilizator_windows.h"
 #include "platforma/eroare_windows.h"
 #include "platforma/fisiere.h"
 #include "platforma/text_windows.h"
@@ -47,15 +52,6 @@ struct EliberareLocala {
 };
 using Local = std::unique_ptr<void, EliberareLocala>;
 
-// The rights that replace an object or lead to it: delete it, or its children, change its rules
-// or its owner, or everything.
-constexpr ACCESS_MASK kInlocuire =
-    DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_ALL | FILE_DELETE_CHILD;
-// The rights that change what an object holds: a file's bytes, a folder's entries (a DLL
-// planted beside a program), attributes and extended attributes.
-constexpr ACCESS_MASK kScriere =
-    FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES | GENERIC_WRITE;
-
 // Owner Administrators; the system account and Administrators in full (for a folder, also on
 // what it will hold); on the windows' folder Everyone may also read and execute (0x1200a9):
 // the windows run as whichever user has a session, and nothing there is secret.
@@ -64,9 +60,6 @@ constexpr wchar_t kSdPrivatFisier[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)";
 constexpr wchar_t kSdCititoriDosar[] =
     L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;WD)";
 constexpr wchar_t kSdCititoriFisier[] = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;WD)";
-
-constexpr wchar_t kTrustedInstaller[] =
-    L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 
 // A path with Windows' own separators only, so that the places compared and named read alike.
 std::string Normala(const std::string& cale) {
@@ -86,16 +79,43 @@ Poate<Maner> DeschideObiectul(const std::string& cale, DWORD acces) {
   return h;
 }
 
-// The attributes of the object opened, and of its name: Windows marks a link as such in both,
-// Wine only in the name's (a Unix symbolic link reads as a junction there).
-Poate<DWORD> Atribute(const Maner& h, const std::string& cale) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h.get(), &info)) {
+// A reparse point that stands for another name: a junction, symbolic link or mount point.
+// Compressed (WOF), deduplicated and cloud placeholder files carry reparse points too and are
+// ordinary files. A reparse point whose tag could not be read counts as a link.
+bool ELegaturaDupa(DWORD atribute, DWORD eticheta) {
+  return (atribute & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         (eticheta == 0 || IsReparseTagNameSurrogate(eticheta));
+}
+
+struct FelulObiectului {
+  DWORD atribute = 0;
+  DWORD eticheta = 0;  // the reparse tag; 0: none, or not known
+};
+
+// The attributes and reparse tag of the object opened (with FILE_READ_ATTRIBUTES), and the
+// attributes of its name: Windows marks a link in both, Wine only in the name's (a Unix symbolic
+// link reads as a junction there, with no tag).
+Poate<FelulObiectului> Felul(const Maner& h, const std::string& cale) {
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &info, sizeof info)) {
     return Esec(EroareDe("stat", cale, GetLastError()));
   }
+  FelulObiectului f{info.FileAttributes,
+                    (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? info.ReparseTag : 0};
   const DWORD numelui = GetFileAttributesW(platforma::Lat(cale).c_str());
-  if (numelui != INVALID_FILE_ATTRIBUTES) return info.dwFileAttributes | numelui;
-  return info.dwFileAttributes;
+  if (numelui != INVALID_FILE_ATTRIBUTES) {
+    if ((numelui & FILE_ATTRIBUTE_REPARSE_POINT) && !(f.atribute & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      f.eticheta = 0;
+    }
+    f.atribute |= numelui;
+  }
+  return f;
+}
+
+Poate<bool> ELegatura(const Maner& h, const std::string& cale) {
+  auto f = Felul(h, cale);
+  if (!f) return Esec(f.error());
+  return ELegaturaDupa(f->atribute, f->eticheta);
 }
 
 // Where the object opened really is, as Windows names it after every link and short name.
@@ -118,7 +138,8 @@ bool AceeasiCale(const std::wstring& a, const std::wstring& b) {
 }
 
 // Calls `f` with the name of each entry of the folder open as `h` (with FILE_LIST_DIRECTORY)
-// but "." and "..", and its attributes as the listing gives them (those of a link itself). The
+// but "." and "..", its attributes as the listing gives them (those of a link itself) and its
+// reparse tag (which the listing gives in place of the size of extended attributes). The
 // listing is of the object already opened and checked, never of a name looked up again (under
 // Wine a listing by name also found nothing while a handle with DELETE access was open).
 template <class F>
@@ -132,7 +153,8 @@ void PentruFiecare(const Maner& h, F f) {
     for (std::size_t la = 0;;) {
       const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bloc.data() + la);
       const std::wstring nume(e->FileName, e->FileNameLength / sizeof(WCHAR));
-      if (nume != L"." && nume != L"..") f(nume, e->FileAttributes);
+      const DWORD eticheta = (e->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? e->EaSize : 0;
+      if (nume != L"." && nume != L"..") f(nume, e->FileAttributes, eticheta);
       if (e->NextEntryOffset == 0) break;
       la += e->NextEntryOffset;
     }
@@ -197,28 +219,32 @@ bool Inauntru(const fs::path& cale, const fs::path& folder) {
 // own rules nor their targets' are touched. Each object is opened by its name, so a folder
 // swapped for a junction meanwhile could lead the name elsewhere: an object is changed only
 // when Windows places it where the walk expects it (`asteptat`: its folder's real path and its
-// name; empty for the data folder itself).
-Poate<void> SeteazaArborele(const std::string& cale, const std::wstring& asteptat,
+// name; empty for the data folder itself). `dosar`: a folder by its folder's listing, the only
+// kind opened for listing, so that a file is opened without any right to its bytes (which a
+// holder who shares no reading would refuse).
+Poate<void> SeteazaArborele(const std::string& cale, const std::wstring& asteptat, bool dosar,
                             const LocurileDatelor& l) {
-  auto h = DeschideObiectul(cale, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_LIST_DIRECTORY);
+  auto h = DeschideObiectul(cale, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES |
+                                      (dosar ? FILE_LIST_DIRECTORY : 0));
   if (!h) return Esec(h.error());
-  auto atribute = Atribute(*h, cale);
-  if (!atribute) return Esec(atribute.error());
-  if (*atribute & FILE_ATTRIBUTE_REPARSE_POINT) return {};
+  auto felul = Felul(*h, cale);
+  if (!felul) return Esec(felul.error());
+  if (ELegaturaDupa(felul->atribute, felul->eticheta)) return {};
   const std::wstring finala = CaleaFinala(*h);
   if (!asteptat.empty() && !AceeasiCale(finala, asteptat)) {
     return Esec(cale + " nu mai e unde era: drepturile lui rămân cum sunt");
   }
-  const bool dosar = *atribute & FILE_ATTRIBUTE_DIRECTORY;
+  const bool eDosar = felul->atribute & FILE_ATTRIBUTE_DIRECTORY;
   const bool cititori = Inauntru(platforma::CaleDin(cale), platforma::CaleDin(l.ferestre));
-  const wchar_t* sddl = cititori ? (dosar ? kSdCititoriDosar : kSdCititoriFisier)
-                                 : (dosar ? kSdPrivatDosar : kSdPrivatFisier);
+  const wchar_t* sddl = cititori ? (eDosar ? kSdCititoriDosar : kSdCititoriFisier)
+                                 : (eDosar ? kSdPrivatDosar : kSdPrivatFisier);
   Poate<void> primul = SeteazaPe(*h, cale, sddl);
-  if (!dosar || finala.empty()) return primul;
-  PentruFiecare(*h, [&](const std::wstring& nume, DWORD atributeCopil) {
-    if (atributeCopil & FILE_ATTRIBUTE_REPARSE_POINT) return;
+  // A folder that was a file when listed is opened without listing: the next walk does it.
+  if (!eDosar || !dosar || finala.empty()) return primul;
+  PentruFiecare(*h, [&](const std::wstring& nume, DWORD atributeCopil, DWORD eticheta) {
+    if (ELegaturaDupa(atributeCopil, eticheta)) return;
     auto r = SeteazaArborele(platforma::Alatura(cale, platforma::Ingust(nume)),
-                             CuNumele(finala, nume), l);
+                             CuNumele(finala, nume), atributeCopil & FILE_ATTRIBUTE_DIRECTORY, l);
     if (!r && primul) primul = r;
   });
   return primul;
@@ -226,89 +252,31 @@ Poate<void> SeteazaArborele(const std::string& cale, const std::wstring& astepta
 
 // --- Security-critical: who else may change what the service runs. ---
 
-class Incredere {
- public:
-  Incredere() : eu_(windows::UtilizatorulMeu()) {
-    PSID sid = nullptr;
-    if (ConvertStringSidToSidW(kTrustedInstaller, &sid)) instalator_.reset(sid);
-  }
-  bool are(PSID sid) const {
-    return IsWellKnownSid(sid, WinLocalSystemSid) ||
-           IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
-           // OWNER RIGHTS stands for the owner, who is checked on its own.
-           IsWellKnownSid(sid, WinCreatorOwnerRightsSid) ||
-           (instalator_ && EqualSid(sid, instalator_.get())) ||
-           (!eu_.empty() && EqualSid(sid, const_cast<BYTE*>(eu_.data())));
-  }
-
- private:
-  std::vector<BYTE> eu_;  // empty: unknown
-  Local instalator_;
-};
-
-std::string TextSid(PSID sid) {
-  LPWSTR text = nullptr;
-  if (!ConvertSidToStringSidW(sid, &text)) return "?";
-  const Local pastrat(text);
-  return platforma::Ingust(text);
-}
-
-std::string Hex(ACCESS_MASK m) {
-  static constexpr char kCifre[] = "0123456789abcdef";
-  std::string r = "0x";
-  for (int i = 7; i >= 0; --i) r += kCifre[(m >> (4 * i)) & 0xF];
-  return r;
-}
-
-// One object on the path, as itself: not a link, owned by a trusted account, and no allowing
-// entry that applies to it gives anyone else a right of `interzise`. Deny entries are not
-// counted, so a list that allows and then denies the same right is refused: on the safe side.
-Poate<void> VerificaObiectul(const std::string& cale, const std::string& fel, ACCESS_MASK interzise,
-                             const Incredere& incredere) {
-  auto h = DeschideObiectul(cale, READ_CONTROL);
+// One object on the path, as itself: not a link, and its owner and access list pass the judgement
+// for its place.
+Poate<void> VerificaObiectul(const std::string& cale, const std::string& fel, Loc loc,
+                             const Increderea& incredere) {
+  // The rules and the attributes only: nothing that a holder of the file who shares no reading
+  // could refuse.
+  auto h = DeschideObiectul(cale, READ_CONTROL | FILE_READ_ATTRIBUTES);
   if (!h) return Esec(h.error());
-  auto atribute = Atribute(*h, cale);
-  if (!atribute) return Esec(atribute.error());
   const std::string inceput = fel + " " + cale;
   // A drive's root is never a link on Windows; Wine shows its drives as Unix links.
   const bool radacina = platforma::CaleDin(cale) == platforma::CaleDin(cale).root_path();
-  if ((*atribute & FILE_ATTRIBUTE_REPARSE_POINT) && !radacina) {
+  auto legatura = ELegatura(*h, cale);
+  if (!legatura) return Esec(legatura.error());
+  if (*legatura && !radacina) {
     return Esec(inceput +
                 " e o legătură (junction, legătură simbolică sau punct de montare): ce rulează de "
                 "acolo îl alege ținta ei");
   }
-  PSID proprietar = nullptr;
-  PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
   const DWORD r = GetSecurityInfo(h->get(), SE_FILE_OBJECT,
-                                  OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                  &proprietar, nullptr, &dacl, nullptr, &sd);
+                                  OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, nullptr, nullptr, &sd);
   const Local pastrat(sd);
   if (r != ERROR_SUCCESS) return Esec(EroareDe("drepturile lui", cale, r));
-  const std::string schimbat =
-      " poate fi scris sau înlocuit și de alții decât sistemul și administratorii: ";
-  if (proprietar == nullptr || !incredere.are(proprietar)) {
-    return Esec(inceput + schimbat + "proprietarul e " +
-                (proprietar ? TextSid(proprietar) : std::string("necunoscut")));
-  }
-  if (dacl == nullptr) return Esec(inceput + schimbat + "nu are listă de acces");
-  for (DWORD i = 0; i < dacl->AceCount; ++i) {
-    void* ace = nullptr;
-    if (!GetAce(dacl, i, &ace)) continue;
-    const auto* antet = static_cast<const ACE_HEADER*>(ace);
-    if (antet->AceFlags & INHERIT_ONLY_ACE) continue;
-    // The conditional form has the same layout up to the SID.
-    if (antet->AceType != ACCESS_ALLOWED_ACE_TYPE &&
-        antet->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) {
-      continue;
-    }
-    const auto* permis = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
-    const PSID cine = const_cast<DWORD*>(&permis->SidStart);
-    if ((permis->Mask & interzise) != 0 && !incredere.are(cine)) {
-      return Esec(inceput + schimbat + TextSid(cine) + " are " + Hex(permis->Mask));
-    }
-  }
-  return {};
+  return JudecaDescriptorul(windows::DescriptorDin(sd), loc, incredere, inceput);
 }
 
 // Every step from the drive's root to `cale`, by the path as it is written: a link on the way
@@ -322,14 +290,19 @@ Poate<void> VerificaDrumul(const std::string& cale, const std::string& fel) {
     if (parte.empty()) continue;
     pasi.push_back(pasi.back() / parte);
   }
-  const Incredere incredere;
+  const Increderea incredere = windows::IncredereaMasinii();
   for (std::size_t i = 0; i < pasi.size(); ++i) {
     const bool ultimul = i + 1 == pasi.size();
     // What the service runs, and the folder it runs from, take no one else's writes; the
     // folders above only must not be replaced.
-    const bool tinta = ultimul || (fel == "fișierul" && i + 2 == pasi.size());
-    if (auto r = VerificaObiectul(platforma::TextCale(pasi[i]), ultimul ? fel : "folderul",
-                                  tinta ? kInlocuire | kScriere : kInlocuire, incredere);
+    Loc loc = i == 0 ? Loc::Radacina : Loc::Deasupra;
+    if (ultimul) {
+      loc = fel == "fișierul" ? Loc::FisierulRulat : Loc::FolderulRularii;
+    } else if (fel == "fișierul" && i + 2 == pasi.size()) {
+      loc = Loc::FolderulRularii;
+    }
+    if (auto r = VerificaObiectul(platforma::TextCale(pasi[i]), ultimul ? fel : "folderul", loc,
+                                  incredere);
         !r) {
       return r;
     }
@@ -339,40 +312,63 @@ Poate<void> VerificaDrumul(const std::string& cale, const std::string& fel) {
 
 // --- End of the security-critical stretch. ---
 
+// Marks the object open as `h` (with DELETE) for removal. POSIX semantics take the name away at
+// once even while another process (an antivirus scan) still holds the object, so that its
+// folder can go too; systems before Windows 10 1709, and file systems without them, answer
+// invalid parameter or not supported, and get the older form.
+bool MarcheazaPentruStergere(const Maner& h) {
+  // FileDispositionInfoEx and FILE_DISPOSITION_INFO_EX with FILE_DISPOSITION_FLAG_DELETE |
+  // FILE_DISPOSITION_FLAG_POSIX_SEMANTICS: the headers name them only for builds that require
+  // Windows 10 1607, and the program runs on earlier builds too.
+  constexpr auto kDispozitieEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+  struct DispozitieEx {
+    DWORD Flags;
+  } ex{0x1 | 0x2};
+  if (SetFileInformationByHandle(h.get(), kDispozitieEx, &ex, sizeof ex)) return true;
+  const DWORD cod = GetLastError();
+  if (cod != ERROR_INVALID_PARAMETER && cod != ERROR_NOT_SUPPORTED &&
+      cod != ERROR_INVALID_FUNCTION) {
+    return false;
+  }
+  FILE_DISPOSITION_INFO sterge{TRUE};
+  return SetFileInformationByHandle(h.get(), FileDispositionInfo, &sterge, sizeof sterge);
+}
+
 // Removes `cale` by a handle of its own, opened without following a link, and only when
 // Windows places the object where the removal expects it (`asteptat`): a folder swapped for a
 // junction while its content is removed cannot lead the system account's deletes elsewhere. A
-// link is deleted as itself.
-Poate<void> Sterge(const std::string& cale, const std::wstring& asteptat) {
-  auto h = DeschideObiectul(
-      cale, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | FILE_LIST_DIRECTORY);
+// link is deleted as itself. `dosar`: a folder by its name's attributes, the only kind opened
+// for listing.
+Poate<void> Sterge(const std::string& cale, const std::wstring& asteptat, bool dosar) {
+  auto h = DeschideObiectul(cale, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES |
+                                      (dosar ? FILE_LIST_DIRECTORY : 0));
   if (!h) {
     if (h.error().este(platforma::Fel::Negasit)) return {};
     return Esec(h.error());
   }
-  auto atribute = Atribute(*h, cale);
-  if (!atribute) return Esec(atribute.error());
+  auto felul = Felul(*h, cale);
+  if (!felul) return Esec(felul.error());
+  const DWORD atribute = felul->atribute;
   if (!AceeasiCale(CaleaFinala(*h), asteptat)) {
     return Esec(cale + " nu duce unde se aștepta (o legătură?): rămâne, și ce e dincolo de ea");
   }
   Poate<void> primul;
-  if ((*atribute & FILE_ATTRIBUTE_DIRECTORY) && !(*atribute & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    PentruFiecare(*h, [&](const std::wstring& nume, DWORD) {
-      auto r = Sterge(platforma::Alatura(cale, platforma::Ingust(nume)), CuNumele(asteptat, nume));
+  if (dosar && (atribute & FILE_ATTRIBUTE_DIRECTORY) && !ELegaturaDupa(atribute, felul->eticheta)) {
+    PentruFiecare(*h, [&](const std::wstring& nume, DWORD atributeCopil, DWORD) {
+      auto r = Sterge(platforma::Alatura(cale, platforma::Ingust(nume)), CuNumele(asteptat, nume),
+                      atributeCopil & FILE_ATTRIBUTE_DIRECTORY);
       if (!r && primul) primul = r;
     });
   }
-  if (*atribute & FILE_ATTRIBUTE_READONLY) {
+  if (atribute & FILE_ATTRIBUTE_READONLY) {
     FILE_BASIC_INFO baza{};
     baza.FileAttributes =
-        (*atribute & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT |
-                            FILE_ATTRIBUTE_DIRECTORY)) |
+        (atribute & ~DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT |
+                           FILE_ATTRIBUTE_DIRECTORY)) |
         FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle(h->get(), FileBasicInfo, &baza, sizeof baza);
   }
-  FILE_DISPOSITION_INFO sterge{TRUE};
-  if (!SetFileInformationByHandle(h->get(), FileDispositionInfo, &sterge, sizeof sterge) &&
-      primul) {
+  if (!MarcheazaPentruStergere(*h) && primul) {
     primul = Esec(EroareDe("delete", cale, GetLastError()));
   }
   return primul;
@@ -386,8 +382,28 @@ Poate<void> AplicaDrepturile(const LocurileDatelor& date) {
                           .descarcari = Normala(date.descarcari)};
   if (auto r = platforma::CreeazaDirector(l.dir, platforma::kMod755); !r) return r;
   Poate<void> primul = platforma::CreeazaDirector(l.ferestre, platforma::kMod755);
-  if (auto r = SeteazaArborele(l.dir, L"", l); !r && primul) primul = r;
+  if (auto r = SeteazaArborele(l.dir, L"", true, l); !r && primul) primul = r;
   return primul;
+}
+
+Poate<bool> CreeazaFisierPrivat(const std::string& cale) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kSdPrivatFisier, SDDL_REVISION_1, &sd,
+                                                            nullptr)) {
+    return Esec(platforma::EroareWindows(GetLastError()));
+  }
+  const Local pastrat(sd);
+  SECURITY_ATTRIBUTES sa{
+      .nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = sd, .bInheritHandle = FALSE};
+  // Given at creation, the rules replace what the folder would pass on: written as the walk
+  // writes them.
+  Maner h(CreateFileW(platforma::Lat(cale).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h && GetLastError() != ERROR_FILE_EXISTS) {
+    return Esec(EroareDe("create", cale, GetLastError()));
+  }
+  return static_cast<bool>(h);
 }
 
 Poate<void> VerificaFolderul(const std::string& folder) {
@@ -405,7 +421,9 @@ Poate<void> StergeFaraLegaturi(const std::string& deSters) {
   if (!parinte) return Esec(parinte.error());
   const std::wstring unde = CaleaFinala(*parinte);
   if (unde.empty()) return Esec(EroareDe("stat", folder, GetLastError()));
-  return Sterge(cale, CuNumele(unde, platforma::Lat(platforma::NumeFisier(cale))));
+  const DWORD numelui = GetFileAttributesW(platforma::Lat(cale).c_str());
+  const bool dosar = numelui != INVALID_FILE_ATTRIBUTES && (numelui & FILE_ATTRIBUTE_DIRECTORY);
+  return Sterge(cale, CuNumele(unde, platforma::Lat(platforma::NumeFisier(cale))), dosar);
 }
 
 }  // namespace vidovurodore

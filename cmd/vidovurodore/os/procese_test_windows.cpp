@@ -16,6 +16,7 @@
 
 #include "cmd/vidovurodore/os/maner_windows.h"
 #include "cmd/vidovurodore/os/procese.h"
+#include "cmd/vidovurodore/os/slujba_windows.h"
 #include "platforma/fisiere.h"
 #include "platforma/text_windows.h"
 #include "tests/suport/director_temporar.h"
@@ -119,9 +120,10 @@ TEST(PornesteDetasatOS, CopilulNuTineNimicAlApelantului) {
 }
 
 // Started inside a job that forbids breaking away and ends its processes when it closes, as a
-// service manager may start a service: the guard starts inside that job on the second attempt,
-// which the log says once, and ends with the job. Wine gives no job's limits back (they read as
-// 0), so the form of the line that names a job which ends its processes is not shown here.
+// service manager may start a service. Windows reads the job's limits, and no guard starts: the
+// cycle records "blocat" with the reason (the table below). Wine gives no job's limits back (they
+// read as 0), so here the guard starts inside that job on the second attempt, which the log says
+// once, and ends with the job: what the refusal prevents.
 TEST(PornesteDetasatOS, InSlujbaCareNuLasaDesprindereaOSpuneInJurnal) {
   suport::DirectorTemporar d;
   const std::string exe = d.sub("detasat.exe");
@@ -178,6 +180,20 @@ TEST(PornesteDetasatOS, InSlujbaCareNuLasaDesprindereaOSpuneInJurnal) {
   // Which is why it is logged: the job takes the guard along when it closes.
   slujba.inchide();
   EXPECT_EQ(WaitForSingleObject(h.get(), 10000), WAIT_OBJECT_0);
+}
+
+// A job's limits as Windows reads them: one that ends its processes when it closes takes the guard
+// along when the service stops.
+TEST(PornesteDetasatOS, SlujbaCareOpresteProceseleLaInchidereNuPrimesteGarda) {
+  EXPECT_TRUE(windows::GardaPoateRulaInSlujba(0));
+  EXPECT_TRUE(windows::GardaPoateRulaInSlujba(JOB_OBJECT_LIMIT_ACTIVE_PROCESS));
+  const auto r = windows::GardaPoateRulaInSlujba(JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
+                                                 JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(),
+            "slujba serviciului nu o lasă să se desprindă și își oprește procesele când se "
+            "închide (limite 0x00002400): garda s-ar opri odată cu serviciul, pe care "
+            "instalatorul agentului îl oprește");
 }
 
 // A copy of the guard's program that someone else runs counts for nothing: not the system's

@@ -11,6 +11,7 @@
 #include "cmd/vidovurodore/os/instantaneu_windows.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
 #include "cmd/vidovurodore/os/procese.h"
+#include "cmd/vidovurodore/os/slujba_windows.h"
 #include "cmd/vidovurodore/os/utilizator_windows.h"
 #include "platforma/eroare_windows.h"
 #include "platforma/fisiere.h"
@@ -25,32 +26,43 @@ using windows::LatFaraNul;
 
 namespace {
 
-// A child started without breaking away shares the caller's job. Should that job end its
-// processes when it closes (which happens when the service's process ends), the guard, and every
-// agent the guard starts, would end with a service stop, as the agent's installer makes one:
-// logged, with the job's limits, once for each such start. Only the caller's innermost job is
-// read; Windows names no other. (Wine reads every job's limits as 0.)
-void spuneDespreSlujba(HANDLE proces) {
+std::string Hex(DWORD limite) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(limite));
+  return hex;
+}
+
+}  // namespace
+
+platforma::Poate<void> windows::GardaPoateRulaInSlujba(DWORD limite) {
+  if (limite & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) {
+    return Esec(
+        "slujba serviciului nu o lasă să se desprindă și își oprește procesele când se "
+        "închide (limite " +
+        Hex(limite) +
+        "): garda s-ar opri odată cu serviciul, pe care instalatorul agentului îl oprește");
+  }
+  return {};
+}
+
+namespace {
+
+// A child started without breaking away shares the caller's job, which the service manager or
+// whoever started the service chose. Only the caller's innermost job is read; Windows names no
+// other. (Wine reads every job's limits as 0.) The start is refused when the job would end the
+// guard with the service, and when its limits cannot be read: a guard ended midway leaves the
+// agent stopped and half installed.
+platforma::Poate<void> PoatePorniInSlujba() {
   BOOL inSlujba = FALSE;
-  if (!IsProcessInJob(proces, nullptr, &inSlujba) || !inSlujba) return;
-  const std::string inceput =
-      "[vidovurodore] garda a pornit în slujba serviciului, care nu o lasă să se desprindă";
+  if (!IsProcessInJob(GetCurrentProcess(), nullptr, &inSlujba) || !inSlujba) return {};
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
   if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &info, sizeof info,
                                  nullptr)) {
-    platforma::Jurnal(inceput + " (limitele ei nu se pot citi: " +
-                      platforma::EroareWindows(GetLastError()).text() + ")");
-    return;
+    return Esec(Eroare::Inveleste(
+        "slujba serviciului nu o lasă să se desprindă, iar limitele ei nu se pot citi: ",
+        platforma::EroareWindows(GetLastError())));
   }
-  const DWORD limite = info.BasicLimitInformation.LimitFlags;
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(limite));
-  if (limite & JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE) {
-    platforma::Jurnal(inceput + " și își oprește procesele când se închide (limite " + hex +
-                      "): garda și bara pornită de ea se opresc odată cu serviciul");
-  } else {
-    platforma::Jurnal(inceput + " (limite " + std::string(hex) + ")");
-  }
+  return windows::GardaPoateRulaInSlujba(info.BasicLimitInformation.LimitFlags);
 }
 
 }  // namespace
@@ -98,12 +110,19 @@ platforma::Poate<void> pornesteDetasatOS(const std::string& exe,
       // Not waited for: the child outlives the caller.
       Maner proces(pi.hProcess);
       Maner fir(pi.hThread);
-      if (!(flags & CREATE_BREAKAWAY_FROM_JOB)) spuneDespreSlujba(proces.get());
+      if (!(flags & CREATE_BREAKAWAY_FROM_JOB)) {
+        platforma::Jurnal(
+            "[vidovurodore] garda a pornit în slujba serviciului, care nu o lasă să se desprindă");
+      }
       return {};
     }
     const DWORD cod = GetLastError();
-    // A job that forbids breaking away answers "access denied": try without.
+    // A job that forbids breaking away answers "access denied": try without, when the job lets
+    // the guard live to its end.
     if (cod != ERROR_ACCESS_DENIED) return Esec(platforma::EroareWindows(cod));
+    if (flags & CREATE_BREAKAWAY_FROM_JOB) {
+      if (auto r = PoatePorniInSlujba(); !r) return r;
+    }
   }
   return Esec(platforma::EroareWindows(ERROR_ACCESS_DENIED));
 }
