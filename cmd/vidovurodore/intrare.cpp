@@ -7,6 +7,7 @@
 #include "cmd/vidovurodore/ciclu/rulare.h"
 #include "cmd/vidovurodore/garda/garda_adaptor.h"
 #include "cmd/vidovurodore/os/jurnal_fisier.h"
+#include "cmd/vidovurodore/operatori/stare_cuvant.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "cmd/vidovurodore/roluri.h"
 #include "cmd/vidovurodore/semnatura/semnatura.h"
@@ -47,6 +48,9 @@ Alegere AlegeRolul(const std::vector<std::string>& cuvinte) {
   } else if (primul == "garda") {
     a.rol = Rol::Garda;
     a.numarBun = n == 3;
+  } else if (primul == "stare") {
+    a.rol = Rol::Stare;
+    a.numarBun = n == 0 || (n == 1 && a.argumente[0] == "--json");
   } else if (primul == "o-data") {
     a.rol = Rol::OData;
   }
@@ -73,6 +77,15 @@ int Intrare(const std::vector<std::string>& cuvinte, std::ostream& out, std::ost
       return 0;
     case Rol::VerificaPachet:
       return verificaPachetCuvant(rest, out, err);
+    case Rol::Stare: {
+      // Only reads: no log file, whatever it logs goes to standard error.
+      const std::string dir = actualizare::DirectorImplicit();
+      if (dir.empty()) {
+        err << errDirector.text() << "\n";
+        return 1;
+      }
+      return stareCuvant(dir, rest, out, err);
+    }
     case Rol::Garda:
     case Rol::OData:
     case Rol::Serviciu:
