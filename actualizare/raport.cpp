@@ -17,23 +17,6 @@ bool IncepeCu(std::string_view text, std::string_view inceput) {
   return text.substr(0, inceput.size()) == inceput;
 }
 
-// What VerificaManifest and VerificaSecventa answer for a manifest that arrived but is refused;
-// the cycle records the text as it is.
-bool ManifestRefuzat(const std::string& motiv) {
-  for (const char* p : {"semnătura manifestului", "manifestul semnat nu se poate citi",
-                        "manifest invalid", "manifest vechi"}) {
-    if (IncepeCu(motiv, p)) return true;
-  }
-  return false;
-}
-
-// The guard could not start, or would not run from where it was started: a folder's rules or
-// foreign files, which only a person puts right.
-bool GardaFaraLoc(const Stare& s) {
-  return s.Faza == faza::kBlocat &&
-         (IncepeCu(s.Motiv, "garda nu a pornit: ") || IncepeCu(s.Motiv, "garda nu rulează"));
-}
-
 std::string Ore(platforma::Durata d) {
   return std::to_string(std::chrono::duration_cast<std::chrono::hours>(d).count());
 }
@@ -81,6 +64,23 @@ std::string UltimaGarda(const Stare& s) {
 }
 
 }  // namespace
+
+// What VerificaManifest and VerificaSecventa answer for a manifest that arrived but is refused;
+// the cycle records the text as it is.
+bool MotivManifestRefuzat(const std::string& motiv) {
+  for (const char* p : {"semnătura manifestului", "manifestul semnat nu se poate citi",
+                        "manifest invalid", "manifest vechi"}) {
+    if (IncepeCu(motiv, p)) return true;
+  }
+  return false;
+}
+
+// The guard could not start, or would not run from where it was started: a folder's rules or
+// foreign files, which only a person puts right.
+bool GardaFaraLoc(const Stare& s) {
+  return s.Faza == faza::kBlocat &&
+         (IncepeCu(s.Motiv, "garda nu a pornit: ") || IncepeCu(s.Motiv, "garda nu rulează"));
+}
 
 int CodDeIesire(Verdict v) {
   switch (v) {
@@ -138,7 +138,7 @@ Judecata Judeca(const Stare& s, const Situatie& sit, const Timp& acum) {
                       (s.Motiv.empty() ? "" : ": " + s.Motiv),
                   "lăsați mașina să ajungă la serverul de actualizări (proxy, firewall, DNS)");
   }
-  if (ManifestRefuzat(s.Motiv)) {
+  if (MotivManifestRefuzat(s.Motiv)) {
     return CereOm("manifestul de pe server e refuzat: " + s.Motiv,
                   "publicați un manifest semnat cu o cheie a programului, cu un seq mai mare");
   }

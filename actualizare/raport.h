@@ -41,6 +41,12 @@ struct Judecata {
 // then any target still at work; else up to date.
 Judecata Judeca(const Stare& s, const Situatie& sit, const Timp& acum);
 
+// The reason that the cycle records for a manifest that arrived and was refused.
+bool MotivManifestRefuzat(const std::string& motiv);
+// The guard could not start or would not run from where it was started (a folder's rules, a
+// foreign file beside it): only a person puts that right.
+bool GardaFaraLoc(const Stare& s);
+
 // The phase in words ("așteaptă ca agentul să fie liber" for "asteapta-liber").
 std::string FazaInCuvinte(const std::string& faza);
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "actualizare/stare.h"
+#include "cmd/vidovurodore/ciclu/evenimente.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
 #include "cmd/vidovurodore/garda/primitive_os.h"
@@ -247,7 +248,8 @@ void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std:
                     const std::string& caleVeche,
                     const std::function<std::unique_ptr<actualizare::Sistem>()>& construieste,
                     const actualizare::Ceas& acum, const actualizare::Pauza& asteapta,
-                    const std::function<Poate<void>()>& locuri) {
+                    const std::function<Poate<void>()>& locuri,
+                    actualizare::JurnalEvenimente* evenimente) {
   Jurnal("[garda] încep " + tinta + " din " + numeDeBaza(cale) +
          " (întoarcere: " + platforma::Citat(numeDeBaza(caleVeche)) + ")");
   actualizare::Rezultat rez;
@@ -259,9 +261,11 @@ void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std:
     rez = actualizare::RuleazaGarda(*s, tinta, acum, asteapta);
   }
   Jurnal("[garda] " + tinta + ": " + rez.Faza + " " + rez.Motiv);
-  const Poate<void> scris =
-      actualizare::IncheieGarda(platforma::Alatura(dir, "stare.json"), tinta, rez, acum());
-  if (!scris) Jurnal("[garda] starea nu s-a putut scrie: " + scris.error().text());
+  const std::string caleStare = platforma::Alatura(dir, "stare.json");
+  actualizare::CuEvenimente(evenimente, caleStare, [&] {
+    const Poate<void> scris = actualizare::IncheieGarda(caleStare, tinta, rez, acum());
+    if (!scris) Jurnal("[garda] starea nu s-a putut scrie: " + scris.error().text());
+  });
 }
 
 std::unique_ptr<gardaSistem> gardaNoua(const std::string& dir, const std::string& tinta,
@@ -283,6 +287,7 @@ std::unique_ptr<actualizare::Sistem> sistemGardaOS(const std::string& dir, const
 void ruleazaGarda(const std::string& dir, const std::string& tinta, const std::string& cale,
                   const std::string& caleVeche) {
   aplicaDrepturile(dir, "[garda]");
+  const auto evenimente = jurnalEvenimenteOS("[garda]");
   ruleazaGardaCu(
       dir, tinta, cale, caleVeche, [&] { return sistemGardaOS(dir, tinta, cale, caleVeche); },
       ceasulReal, pauzaReala,
@@ -290,7 +295,8 @@ void ruleazaGarda(const std::string& dir, const std::string& tinta, const std::s
         auto exe = caleaExecutabilului();
         if (!exe) return platforma::Esec(exe.error());
         return locurileGarzii(*exe, cale, caleVeche);
-      });
+      },
+      evenimente.get());
 }
 
 }  // namespace vidovurodore

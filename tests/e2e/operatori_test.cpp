@@ -1,5 +1,6 @@
-// The operators' word "stare" of the built program: as root from the state file, as `nobody` from
-// the windows' copy, the verdict as exit status, and nothing written.
+// The operators' words of the built program, which only read: "stare" as root from the state
+// file and as `nobody` from the windows' copy, with the verdict as exit status; "diagnostic" on a
+// healthy scene and with one fault at a time. Neither changes a byte of the data folder.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -7,12 +8,15 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "actualizare/inregistrari.h"
 #include "actualizare/stare.h"
 #include "platforma/fisiere.h"
 #include "platforma/json.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/scena.h"
+#include "tests/suport/semnare.h"
 #include "tests/suport/director_temporar.h"
 
 namespace e2e {
@@ -159,6 +163,86 @@ TEST_F(StareCuvant, AlteCuvinte) {
   EXPECT_EQ(r.cod, 2);
   EXPECT_EQ(r.erori, "utilizare: vidovurodore stare [--json]\n");
   EXPECT_FALSE(platforma::Exista(dirDate));
+}
+
+class Diagnostic : public ::testing::Test, protected Scena {
+ protected:
+  void SetUp() override {
+    if (!SePoate()) {
+      if (std::getenv("CI")) FAIL() << "needs root and the vidovurodore executable";
+      GTEST_SKIP() << "needs root and the vidovurodore executable";
+    }
+  }
+  // One run, which must leave the data folder as it found it.
+  Rezultat diagnostic() {
+    const auto inainte = Instantaneu(dirDate);
+    auto r = Ruleaza({CaleaVidovurodore(), {"diagnostic"}, "", {{"ProgramFiles", pf}}}, 60s);
+    EXPECT_TRUE(r);
+    EXPECT_EQ(Instantaneu(dirDate), inainte);
+    return r.value_or(Rezultat{});
+  }
+  // The run fails on the line of `ce`, and on no line that does not begin with `grup` (a folder
+  // that others may write also refuses the folders below it).
+  void defect(const std::string& ce, const std::string& grup = "") {
+    SCOPED_TRACE(ce);
+    const Rezultat r = diagnostic();
+    EXPECT_EQ(r.cod, 1) << r.iesire << r.erori;
+    EXPECT_NE(r.iesire.find("\nPROBLEMĂ " + ce + ": "), std::string::npos) << r.iesire;
+    std::istringstream in(r.iesire);
+    for (std::string linie; std::getline(in, linie);) {
+      if (linie.starts_with("OK ")) continue;
+      EXPECT_TRUE(linie.starts_with("PROBLEMĂ " + (grup.empty() ? ce + ": " : grup))) << linie;
+    }
+  }
+};
+
+TEST_F(Diagnostic, ScenaSanatoasaApoiCateUnDefect) {
+  auto serviciu = ServiciuPornit::Ia(dirDate);
+  ASSERT_TRUE(serviciu) << serviciu.error().text();
+  publica(1, pachet15);
+  porneste();  // busy: the cycle downloads and checks both packages, and waits
+  ASSERT_EQ(oData().Faza, faza::kAsteaptaLiber) << jurnal();
+
+  Rezultat r = diagnostic();
+  EXPECT_EQ(r.cod, 0) << r.iesire << r.erori;
+  for (const char* rand : {"OK serviciul: ", "OK folderul datelor: ", "OK agentul: ",
+                           "OK serverul de actualizări: ", "OK ținta: 2.0.15: ",
+                           "OK reîncercările: ", "OK pachetul țintei: ",
+                           "OK pachetul de întoarcere: "}) {
+    EXPECT_NE(r.iesire.find(rand), std::string::npos) << rand << "\n" << r.iesire;
+  }
+  EXPECT_EQ(r.iesire.find("PROBLEMĂ"), std::string::npos) << r.iesire;
+
+  // A folder that others may write.
+  ::chmod(dirDate.c_str(), 0757);
+  defect("folderul datelor", "folderul ");
+  ::chmod(dirDate.c_str(), 0755);
+
+  // A package changed in its slot.
+  const std::string pachet = descarcat("2.0.15");
+  const std::string bun = suport::CitesteFisierTest(pachet);
+  suport::ScrieFisierTest(pachet, bun + "x");
+  defect("pachetul țintei");
+  suport::ScrieFisierTest(pachet, bun);
+
+  // A manifest signed by a key the program does not know.
+  const std::string sig = platforma::Alatura(server, "manifest.json.sig");
+  const std::string sigBuna = suport::CitesteFisierTest(sig);
+  suport::ScrieFisierTest(
+      sig, suport::SemnaturaB64(suport::GenereazaPereche(),
+                                suport::CitesteFisierTest(platforma::Alatura(server, "manifest.json"))));
+  defect("manifestul");
+  suport::ScrieFisierTest(sig, sigBuna);
+
+  agent.reset();
+  defect("agentul");
+  ASSERT_TRUE(AgentFals::Instaleaza(program, "2.0.14", R"({"ocupat": 1})"));
+  auto a = AgentFals::Porneste(program);
+  ASSERT_TRUE(a) << a.error().text();
+  agent.emplace(std::move(*a));
+
+  srv.reset();
+  defect("serverul de actualizări");
 }
 
 }  // namespace
