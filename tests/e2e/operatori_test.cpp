@@ -168,15 +168,16 @@ TEST_F(StareCuvant, AlteCuvinte) {
 class Diagnostic : public ::testing::Test, protected Scena {
  protected:
   void SetUp() override {
-    if (!SePoate()) {
-      if (std::getenv("CI")) FAIL() << "needs root and the vidovurodore executable";
-      GTEST_SKIP() << "needs root and the vidovurodore executable";
+    if (!SePoate() || UidNobody() == 0) {
+      if (std::getenv("CI")) FAIL() << "needs root, the user nobody and the vidovurodore executable";
+      GTEST_SKIP() << "needs root, the user nobody and the vidovurodore executable";
     }
   }
   // One run, which must leave the data folder as it found it.
-  Rezultat diagnostic() {
+  Rezultat diagnostic(std::optional<unsigned> uid = std::nullopt) {
     const auto inainte = Instantaneu(dirDate);
-    auto r = Ruleaza({CaleaVidovurodore(), {"diagnostic"}, "", {{"ProgramFiles", pf}}}, 60s);
+    auto r = Ruleaza({CaleaVidovurodore(), {"diagnostic"}, "", {{"ProgramFiles", pf}}, "", "", uid},
+                     60s);
     EXPECT_TRUE(r);
     EXPECT_EQ(Instantaneu(dirDate), inainte);
     return r.value_or(Rezultat{});
@@ -211,6 +212,13 @@ TEST_F(Diagnostic, ScenaSanatoasaApoiCateUnDefect) {
                            "OK pachetul de întoarcere: "}) {
     EXPECT_NE(r.iesire.find(rand), std::string::npos) << rand << "\n" << r.iesire;
   }
+  EXPECT_EQ(r.iesire.find("PROBLEMĂ"), std::string::npos) << r.iesire;
+
+  // A standard user may not look at the packages (nor, here, at who holds the agent's port): said
+  // as such, never as a fault of the machine.
+  r = diagnostic(UidNobody());
+  EXPECT_EQ(r.cod, 1) << r.iesire << r.erori;
+  EXPECT_NE(r.iesire.find("\nADMINISTRATOR pachetul țintei: "), std::string::npos) << r.iesire;
   EXPECT_EQ(r.iesire.find("PROBLEMĂ"), std::string::npos) << r.iesire;
 
   // A folder that others may write.

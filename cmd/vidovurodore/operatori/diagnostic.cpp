@@ -36,13 +36,14 @@ class Diagnostic {
   // A failed check: a refusal of access means this user may not look, not that the machine is
   // at fault; either way nothing is confirmed.
   void esec(const std::string& ce, const Eroare& e, const std::string& ceFaci) {
-    if (e.este(Fel::Permisiune)) {
-      out_ << "ADMINISTRATOR " << ce << ": " << e.text()
-           << "; de făcut: rulați diagnostic ca Administrator\n";
-      bun_ = false;
-      return;
-    }
+    if (e.este(Fel::Permisiune)) return administrator(ce, e.text());
     problema(ce, e.text(), ceFaci);
+  }
+  // What this user may not look at: nothing is confirmed, nothing is blamed.
+  void administrator(const std::string& ce, const std::string& text) {
+    out_ << "ADMINISTRATOR " << ce << ": " << text
+         << "; de făcut: rulați diagnostic ca Administrator\n";
+    bun_ = false;
   }
   bool bun() const { return bun_; }
 
@@ -102,7 +103,11 @@ std::string Agentul(Diagnostic& d, const actualizare::Stare& s) {
   const auto port = static_cast<std::uint16_t>(
       std::stoi(adresaBarei.substr(adresaBarei.rfind(':') + 1)));
   const Ascultator a = cineAscultaLaAgent(port);
-  if (a.cine == Ascultator::Cine::Altul) {
+  if (a.cine == Ascultator::Cine::Altul && a.exe.empty()) {
+    // Whose process holds the port is not for every user to see.
+    d.administrator("agentul", "nu se poate afla cine ține portul " + std::to_string(port) + ": " +
+                                   a.eroare);
+  } else if (a.cine == Ascultator::Cine::Altul) {
     d.problema("agentul",
                "portul " + std::to_string(port) + " e ținut de alt program: " +
                    (a.exe.empty() ? a.eroare : a.exe),
