@@ -26,10 +26,9 @@ inline constexpr std::uint32_t kManifestRefuzat = 105;
 inline constexpr std::uint32_t kFolderRefuzat = 106;
 inline constexpr std::uint32_t kAbandonata = 107;
 // Every ID, for the tests of the message table.
-inline constexpr std::uint32_t kToate[] = {kServiciuPornit, kServiciuOprit, kReusit,
-                                           kRevenit,        kEsuat,         kBlocat,
-                                           kPachetRefuzat,  kManifestRefuzat, kFolderRefuzat,
-                                           kAbandonata};
+inline constexpr std::uint32_t kToate[] = {
+    kServiciuPornit, kServiciuOprit, kReusit,          kRevenit,       kEsuat,
+    kBlocat,         kPachetRefuzat, kManifestRefuzat, kFolderRefuzat, kAbandonata};
 }  // namespace eveniment
 
 struct Eveniment {

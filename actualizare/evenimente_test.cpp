@@ -43,7 +43,8 @@ TEST(Evenimente, UnulPeSchimbare) {
   refuzatSeqNou.RefuzatLaSeq = 5;
   Stare manifest = asteapta;
   manifest.Motiv = VerificaManifest("{}", "AAAA", {}).error().text();
-  const Stare esuat = Cu(faza::kEsuat, "instalatorul a ieșit cu codul 1; nici versiunea veche nu răspunde");
+  const Stare esuat =
+      Cu(faza::kEsuat, "instalatorul a ieșit cu codul 1; nici versiunea veche nu răspunde");
 
   struct Caz {
     const char* nume;
@@ -53,30 +54,56 @@ TEST(Evenimente, UnulPeSchimbare) {
   };
   const Caz cazuri[] = {
       {"asteapta inca", asteapta, asteapta, {}, ""},
-      {"reusit", asteapta, reusit, {{eveniment::kReusit, TipEveniment::Informatie}},
+      {"reusit",
+       asteapta,
+       reusit,
+       {{eveniment::kReusit, TipEveniment::Informatie}},
        "2.0.15: versiunea a fost instalată și răspunde"},
       {"reusit pastrat de cicluri", reusit, reusit, {}, ""},
-      {"revenit", asteapta, revenit, {{eveniment::kRevenit, TipEveniment::Avertisment}},
+      {"revenit",
+       asteapta,
+       revenit,
+       {{eveniment::kRevenit, TipEveniment::Avertisment}},
        "2.0.15: instalatorul a ieșit cu codul 1"},
-      {"revenit a doua oara: abandonata", revenit, abandonat,
+      {"revenit a doua oara: abandonata",
+       revenit,
+       abandonat,
        {{eveniment::kRevenit, TipEveniment::Avertisment},
         {eveniment::kAbandonata, TipEveniment::Eroare}},
        "2.0.15: instalatorul a ieșit cu codul 1"},
       {"abandonata pastrata", abandonat, abandonat, {}, ""},
-      {"esuat", asteapta, esuat, {{eveniment::kEsuat, TipEveniment::Eroare}},
+      {"esuat",
+       asteapta,
+       esuat,
+       {{eveniment::kEsuat, TipEveniment::Eroare}},
        "2.0.15: instalatorul a ieșit cu codul 1; nici versiunea veche nu răspunde"},
-      {"blocat cu retinere", asteapta, blocat, {{eveniment::kBlocat, TipEveniment::Avertisment}},
+      {"blocat cu retinere",
+       asteapta,
+       blocat,
+       {{eveniment::kBlocat, TipEveniment::Avertisment}},
        "2.0.15: agentul nu s-a închis; versiunea e reținută 24 de ore, până la " +
            T.plus(24h).rfc3339()},
-      {"folder refuzat", asteapta, folder, {{eveniment::kFolderRefuzat, TipEveniment::Eroare}},
+      {"folder refuzat",
+       asteapta,
+       folder,
+       {{eveniment::kFolderRefuzat, TipEveniment::Eroare}},
        "2.0.15: garda nu a pornit: folderul /x poate fi scris de alții"},
       {"folder refuzat la fiecare ciclu", folder, folder, {}, ""},
-      {"pachet refuzat", asteapta, refuzat, {{eveniment::kPachetRefuzat, TipEveniment::Eroare}},
+      {"pachet refuzat",
+       asteapta,
+       refuzat,
+       {{eveniment::kPachetRefuzat, TipEveniment::Eroare}},
        "2.0.15: pachet refuzat: amprenta pachetului nu e cea din manifest"},
-      {"acelasi refuz sub seq nou", refuzat, refuzatSeqNou,
-       {{eveniment::kPachetRefuzat, TipEveniment::Eroare}}, ""},
-      {"manifest refuzat", asteapta, manifest,
-       {{eveniment::kManifestRefuzat, TipEveniment::Eroare}}, manifest.Motiv},
+      {"acelasi refuz sub seq nou",
+       refuzat,
+       refuzatSeqNou,
+       {{eveniment::kPachetRefuzat, TipEveniment::Eroare}},
+       ""},
+      {"manifest refuzat",
+       asteapta,
+       manifest,
+       {{eveniment::kManifestRefuzat, TipEveniment::Eroare}},
+       manifest.Motiv},
       {"manifest refuzat din nou", manifest, manifest, {}, ""},
   };
   for (const Caz& c : cazuri) {

@@ -194,8 +194,7 @@ std::string TextRaport(const Stare& s, const Situatie& sit, const Timp& acum) {
     }
     t += "; ultima scriere: " + Moment(s.La) + "\n";
     t += "ultimul manifest: " + Moment(s.ManifestLa) +
-         (s.SeqMaxim ? ", seq " + std::to_string(s.SeqMaxim) : std::string()) +
-         "; următorul: " +
+         (s.SeqMaxim ? ", seq " + std::to_string(s.SeqMaxim) : std::string()) + "; următorul: " +
          (UrmatorulManifest(s).dupa(acum) ? Moment(UrmatorulManifest(s))
                                           : std::string("la ciclul următor")) +
          "\n";
@@ -226,8 +225,8 @@ std::string TextRaport(const Stare& s, const Situatie& sit, const Timp& acum) {
 
 std::string JsonRaport(const Stare& s, const Situatie& sit, const Timp& acum) {
   using platforma::JsonOrdonat;
-  JsonOrdonat o = sit.eroareStare ? JsonOrdonat::object()
-                                  : JsonOrdonat::parse(SerializeazaStarea(s));
+  JsonOrdonat o =
+      sit.eroareStare ? JsonOrdonat::object() : JsonOrdonat::parse(SerializeazaStarea(s));
   const Judecata j = Judeca(s, sit, acum);
   o["verdict"] = NumeVerdict(j.verdict);
   o["cod"] = CodDeIesire(j.verdict);

@@ -54,8 +54,8 @@ std::string FazaInCuvinte(const std::string& faza);
 std::string TextRaport(const Stare& s, const Situatie& sit, const Timp& acum);
 // The same as one JSON object: the state file's keys, then "verdict", "cod", "de_ce",
 // "ce_faci", "manifest_urmator", "retineri" (each {"versiune", "pana", "abandonata", "motiv"}),
-// "serviciu" ({"inregistrat", "ruleaza"}), "sursa", "din_copie" and, when the state could not be read,
-// "eroare_stare".
+// "serviciu" ({"inregistrat", "ruleaza"}), "sursa", "din_copie" and, when the state could not be
+// read, "eroare_stare".
 std::string JsonRaport(const Stare& s, const Situatie& sit, const Timp& acum);
 
 }  // namespace actualizare

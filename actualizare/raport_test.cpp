@@ -48,16 +48,25 @@ Situatie Merge() {
 
 std::vector<Caz> Cazuri() {
   std::vector<Caz> c;
-  c.push_back({"masina noua", Stare{}, Merge(), Verdict::Lucreaza,
+  c.push_back({"masina noua",
+               Stare{},
+               Merge(),
+               Verdict::Lucreaza,
                {"versiunea instalată: necunoscută\n", "ultimul manifest: niciodată;",
                 "următorul: la ciclul următor\n", "verdict: în lucru (niciun ciclu"}});
   {
     Situatie oprit = Merge();
     oprit.serviciuRuleaza = false;
-    c.push_back({"serviciul oprit", LaZi(), oprit, Verdict::CereOm,
+    c.push_back({"serviciul oprit",
+                 LaZi(),
+                 oprit,
+                 Verdict::CereOm,
                  {"serviciul: înregistrat, nu rulează\n", "de făcut: porniți serviciul"}});
   }
-  c.push_back({"la zi", LaZi(), Merge(), Verdict::LaZi,
+  c.push_back({"la zi",
+               LaZi(),
+               Merge(),
+               Verdict::LaZi,
                {"starea: /date/stare.json\n", "versiunea instalată: 2.0.15\n", "ținta: niciuna\n",
                 ", seq 7; următorul: " + T.plus(5h).dataSiOra() + "\n",
                 "versiuni reținute: niciuna\n", "serviciul: înregistrat, rulează\n",
@@ -66,23 +75,35 @@ std::vector<Caz> Cazuri() {
     Stare s = CuTinta(faza::kAsteaptaLiber, "aștept: agentul e ocupat");
     s.AsteaptaDeLa = T.plus(-10min);
     s.TintaCeruta = "2.0.15";
-    c.push_back({"asteapta liber", s, Merge(), Verdict::Lucreaza,
+    c.push_back({"asteapta liber",
+                 s,
+                 Merge(),
+                 Verdict::Lucreaza,
                  {"ținta: 2.0.15 (cerută de broker)\n",
                   "faza: așteaptă ca agentul să fie liber; motiv: aștept: agentul e ocupat; "
-                  "așteaptă din " + T.plus(-10min).dataSiOra(),
+                  "așteaptă din " +
+                      T.plus(-10min).dataSiOra(),
                   "verdict: în lucru (spre 2.0.15"}});
   }
-  c.push_back({"descarca", CuTinta(faza::kDescarca, ""), Merge(), Verdict::Lucreaza,
+  c.push_back({"descarca",
+               CuTinta(faza::kDescarca, ""),
+               Merge(),
+               Verdict::Lucreaza,
                {"ținta: 2.0.15 (versiunea canalului agentului)\n", "faza: descarcă pachetul;"}});
-  c.push_back({"pachet refuzat", CuTinta(faza::kRefuzat, "pachet refuzat: SHA-256 diferit"),
-               Merge(), Verdict::CereOm,
+  c.push_back({"pachet refuzat",
+               CuTinta(faza::kRefuzat, "pachet refuzat: SHA-256 diferit"),
+               Merge(),
+               Verdict::CereOm,
                {"verdict: cere un om (pachet refuzat: SHA-256 diferit)\n",
                 "de făcut: publicați din nou pachetul versiunii 2.0.15"}});
   {
     Stare s = CuTinta(faza::kRevenit, "agentul nou nu răspunde");
     s.Incercari = {{"2.0.15", 2}};
     s.EsecLa = {{"2.0.15", T.plus(-2h)}};
-    c.push_back({"versiune abandonata", s, Merge(), Verdict::CereOm,
+    c.push_back({"versiune abandonata",
+                 s,
+                 Merge(),
+                 Verdict::CereOm,
                  {"versiuni reținute: 2.0.15 abandonată (două eșecuri pe 2.0.15",
                   "ultima gardă: 2.0.15: revenit (agentul nou nu răspunde)",
                   "de făcut: publicați o versiune mai nouă decât 2.0.15\n"}});
@@ -91,7 +112,10 @@ std::vector<Caz> Cazuri() {
     Stare s = CuTinta(faza::kRevenit, "agentul nou nu răspunde");
     s.Incercari = {{"2.0.15", 1}};
     s.EsecLa = {{"2.0.15", T.plus(-2h)}};
-    c.push_back({"un esec, reincearca", s, Merge(), Verdict::Lucreaza,
+    c.push_back({"un esec, reincearca",
+                 s,
+                 Merge(),
+                 Verdict::Lucreaza,
                  {"reținută până la " + T.plus(22h).dataSiOra(),
                   "; reîncerc după " + T.plus(22h).dataSiOra() + ")\n"}});
   }
@@ -99,22 +123,33 @@ std::vector<Caz> Cazuri() {
     Stare s = CuTinta(faza::kBlocat, "agentul nu s-a închis");
     s.La = T.plus(-1h);
     s.BlocatLa = {{"2.0.15", T.plus(-1h)}, {"2.0.9", T.plus(-90h)}};
-    c.push_back({"garda blocata", s, Merge(), Verdict::Lucreaza,
+    c.push_back({"garda blocata",
+                 s,
+                 Merge(),
+                 Verdict::Lucreaza,
                  {"versiuni reținute: 2.0.15 reținută până la " + T.plus(23h).dataSiOra() +
                       " (agentul a fost agățat",
                   "ultima gardă: 2.0.15: blocat (agentul nu s-a închis)",
                   "verdict: în lucru (spre 2.0.15: instalarea e blocată"}});
   }
-  c.push_back({"folder refuzat",
-               CuTinta(faza::kBlocat,
-                       "garda nu a pornit: folderul /date/garda poate fi scris și de alții"),
-               Merge(), Verdict::CereOm, {"de făcut: puneți în ordine folderul numit"}});
-  c.push_back({"esuat", CuTinta(faza::kEsuat, "versiunea veche nu răspunde"), Merge(),
-               Verdict::CereOm, {"de făcut: agentul poate să nu meargă"}});
+  c.push_back(
+      {"folder refuzat",
+       CuTinta(faza::kBlocat, "garda nu a pornit: folderul /date/garda poate fi scris și de alții"),
+       Merge(),
+       Verdict::CereOm,
+       {"de făcut: puneți în ordine folderul numit"}});
+  c.push_back({"esuat",
+               CuTinta(faza::kEsuat, "versiunea veche nu răspunde"),
+               Merge(),
+               Verdict::CereOm,
+               {"de făcut: agentul poate să nu meargă"}});
   {
     Situatie stricat = Merge();
     stricat.eroareStare = Eroare("stare.json nu se poate citi: syntax error");
-    c.push_back({"stare stricata", Stare{}, stricat, Verdict::CereOm,
+    c.push_back({"stare stricata",
+                 Stare{},
+                 stricat,
+                 Verdict::CereOm,
                  {"starea: /date/stare.json\nserviciul:",
                   "verdict: cere un om (stare.json nu se poate citi: syntax error)\n"}});
   }
@@ -122,7 +157,10 @@ std::vector<Caz> Cazuri() {
     Stare s = LaZi();
     s.ManifestLa = T.plus(-25h);
     s.Motiv = "manifestul nu s-a putut descărca: conexiune refuzată";
-    c.push_back({"fara manifest de o zi", s, Merge(), Verdict::CereOm,
+    c.push_back({"fara manifest de o zi",
+                 s,
+                 Merge(),
+                 Verdict::CereOm,
                  {"niciun manifest descărcat de 25 de ore: manifestul nu",
                   "de făcut: lăsați mașina să ajungă la serverul de actualizări"}});
     s.ManifestLa = T.plus(-23h);
@@ -132,18 +170,27 @@ std::vector<Caz> Cazuri() {
     // The texts the cycle records, from the manifest's own checks.
     Stare s = LaZi();
     s.Motiv = VerificaManifest("{}", "AAAA", {}).error().text();
-    c.push_back({"manifest refuzat", s, Merge(), Verdict::CereOm,
+    c.push_back({"manifest refuzat",
+                 s,
+                 Merge(),
+                 Verdict::CereOm,
                  {"de făcut: publicați un manifest semnat"}});
     Manifest vechi;
     vechi.Seq = 3;
     s.Motiv = VerificaSecventa(vechi, 7).error().text();
-    c.push_back({"manifest vechi", s, Merge(), Verdict::CereOm,
+    c.push_back({"manifest vechi",
+                 s,
+                 Merge(),
+                 Verdict::CereOm,
                  {"manifestul de pe server e refuzat: manifest vechi"}});
   }
   {
     Stare s = LaZi();
     s.TintaLipsa = "2.0.16";
-    c.push_back({"versiune ceruta nepublicata", s, Merge(), Verdict::CereOm,
+    c.push_back({"versiune ceruta nepublicata",
+                 s,
+                 Merge(),
+                 Verdict::CereOm,
                  {"de făcut: publicați versiunea 2.0.16"}});
   }
   return c;
@@ -154,7 +201,8 @@ TEST(Raport, VerdictTextSiJsonPeStari) {
     SCOPED_TRACE(c.nume);
     EXPECT_EQ(Judeca(c.stare, c.sit, T).verdict, c.verdict);
     const std::string text = TextRaport(c.stare, c.sit, T);
-    for (const std::string& r : c.randuri) EXPECT_NE(text.find(r), std::string::npos) << r << "\n" << text;
+    for (const std::string& r : c.randuri)
+      EXPECT_NE(text.find(r), std::string::npos) << r << "\n" << text;
 
     auto j = platforma::ParseazaJson(JsonRaport(c.stare, c.sit, T));
     ASSERT_TRUE(j) << JsonRaport(c.stare, c.sit, T);

@@ -53,7 +53,8 @@ std::pair<bool, std::string> Stare::PoateIncerca(const std::string& versiune,
   }
   const auto it = Incercari.find(versiune);
   const std::int64_t incercari = it == Incercari.end() ? 0 : it->second;
-  if (incercari >= kEsecuriPanaLaAbandon) return {false, "două eșecuri pe " + versiune + ": aștept o versiune nouă"};
+  if (incercari >= kEsecuriPanaLaAbandon)
+    return {false, "două eșecuri pe " + versiune + ": aștept o versiune nouă"};
   if (incercari == 1 && In24DeOre(EsecLa, versiune, acum)) {
     return {false, "un eșec pe " + versiune + " în ultimele 24 de ore"};
   }

@@ -16,8 +16,8 @@
 #include "platforma/json.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scena.h"
-#include "tests/suport/semnare.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/semnare.h"
 
 namespace e2e {
 namespace {
@@ -39,9 +39,10 @@ std::map<std::string, std::string> Instantaneu(const std::string& dir) {
   for (const auto& e : fs::recursive_directory_iterator(platforma::CaleDin(dir), ec)) {
     struct stat st {};
     ::lstat(e.path().c_str(), &st);
-    r[e.path().string()] = std::to_string(st.st_mtim.tv_sec) + "." +
-                           std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_mode) +
-                           (e.is_regular_file() ? suport::CitesteFisierTest(e.path().string()) : "");
+    r[e.path().string()] =
+        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+        std::to_string(st.st_mode) +
+        (e.is_regular_file() ? suport::CitesteFisierTest(e.path().string()) : "");
   }
   return r;
 }
@@ -56,8 +57,8 @@ class StareCuvant : public ::testing::Test {
     }
   }
   Rezultat ruleaza(std::vector<std::string> args, std::optional<unsigned> uid = std::nullopt) {
-    auto r = Ruleaza({CaleaVidovurodore(), std::move(args), "", {{"ProgramFiles", pf}}, "", "", uid},
-                     30s);
+    auto r = Ruleaza(
+        {CaleaVidovurodore(), std::move(args), "", {{"ProgramFiles", pf}}, "", "", uid}, 30s);
     EXPECT_TRUE(r);
     return r.value_or(Rezultat{});
   }
@@ -169,7 +170,8 @@ class Diagnostic : public ::testing::Test, protected Scena {
  protected:
   void SetUp() override {
     if (!SePoate() || UidNobody() == 0) {
-      if (std::getenv("CI")) FAIL() << "needs root, the user nobody and the vidovurodore executable";
+      if (std::getenv("CI"))
+        FAIL() << "needs root, the user nobody and the vidovurodore executable";
       GTEST_SKIP() << "needs root, the user nobody and the vidovurodore executable";
     }
   }
@@ -206,10 +208,10 @@ TEST_F(Diagnostic, ScenaSanatoasaApoiCateUnDefect) {
 
   Rezultat r = diagnostic();
   EXPECT_EQ(r.cod, 0) << r.iesire << r.erori;
-  for (const char* rand : {"OK serviciul: ", "OK folderul datelor: ", "OK agentul: ",
-                           "OK serverul de actualizări: ", "OK ținta: 2.0.15: ",
-                           "OK reîncercările: ", "OK pachetul țintei: ",
-                           "OK pachetul de întoarcere: "}) {
+  for (const char* rand :
+       {"OK serviciul: ", "OK folderul datelor: ", "OK agentul: ", "OK serverul de actualizări: ",
+        "OK ținta: 2.0.15: ", "OK reîncercările: ", "OK pachetul țintei: ",
+        "OK pachetul de întoarcere: "}) {
     EXPECT_NE(r.iesire.find(rand), std::string::npos) << rand << "\n" << r.iesire;
   }
   EXPECT_EQ(r.iesire.find("PROBLEMĂ"), std::string::npos) << r.iesire;
@@ -237,8 +239,9 @@ TEST_F(Diagnostic, ScenaSanatoasaApoiCateUnDefect) {
   const std::string sig = platforma::Alatura(server, "manifest.json.sig");
   const std::string sigBuna = suport::CitesteFisierTest(sig);
   suport::ScrieFisierTest(
-      sig, suport::SemnaturaB64(suport::GenereazaPereche(),
-                                suport::CitesteFisierTest(platforma::Alatura(server, "manifest.json"))));
+      sig,
+      suport::SemnaturaB64(suport::GenereazaPereche(),
+                           suport::CitesteFisierTest(platforma::Alatura(server, "manifest.json"))));
   defect("manifestul");
   suport::ScrieFisierTest(sig, sigBuna);
 

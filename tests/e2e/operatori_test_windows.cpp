@@ -15,8 +15,8 @@
 #include "actualizare/evenimente.h"
 #include "actualizare/inregistrari.h"
 #include "cmd/vidovurodore/serviciu/serviciu_windows.h"
-#include "platforma/text_windows.h"
 #include "platforma/json.h"
+#include "platforma/text_windows.h"
 #include "tests/e2e/scena_windows.h"
 
 namespace e2e {
@@ -44,8 +44,8 @@ std::optional<std::wstring> Text(const wchar_t* valoare) {
 std::optional<DWORD> Numar(const wchar_t* valoare) {
   DWORD v = 0, n = sizeof v;
   const std::wstring cheie = platforma::Lat(vidovurodore::CheiaSurseiEvenimentelor());
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, cheie.c_str(), valoare, RRF_RT_REG_DWORD, nullptr, &v,
-                   &n) != ERROR_SUCCESS) {
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, cheie.c_str(), valoare, RRF_RT_REG_DWORD, nullptr, &v, &n) !=
+      ERROR_SUCCESS) {
     return std::nullopt;
   }
   return v;
@@ -66,8 +66,7 @@ TEST(StareWindows, ServiciulDinManagerSiVerdictul) {
   Rezultat r = FaraCr(s.ruleaza({"stare"}));
   EXPECT_EQ(r.cod, 1) << r.iesire << r.erori;
   EXPECT_NE(r.iesire.find("versiunea instalată: 2.0.15\n"), std::string::npos) << r.iesire;
-  EXPECT_NE(r.iesire.find("serviciul: neînregistrat, nu rulează\n"), std::string::npos)
-      << r.iesire;
+  EXPECT_NE(r.iesire.find("serviciul: neînregistrat, nu rulează\n"), std::string::npos) << r.iesire;
 
   // Registered and running: up to date, before and after its first cycle (which finds no server
   // and leaves the recent manifest's time alone).

@@ -36,9 +36,9 @@ jurnalSyslog::jurnalSyslog(std::string rol, std::string cale)
       fd_(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {}
 
 void jurnalSyslog::Scrie(const actualizare::Eveniment& e) {
-  const std::string mesaj = "<" + std::to_string(Prioritate(e.Tip)) + ">" + kSursaEvenimente +
-                            "[" + std::to_string(::getpid()) + "]: eveniment " +
-                            std::to_string(e.Id) + ": " + e.Text;
+  const std::string mesaj = "<" + std::to_string(Prioritate(e.Tip)) + ">" + kSursaEvenimente + "[" +
+                            std::to_string(::getpid()) + "]: eveniment " + std::to_string(e.Id) +
+                            ": " + e.Text;
   sockaddr_un adresa{};
   adresa.sun_family = AF_UNIX;
   int eroare = 0;

@@ -56,8 +56,8 @@ TEST(EvenimenteSyslog, CuIdSiPrioritate) {
            "]: eveniment 102: 2.0.15: nici versiunea veche nu răspunde"},
       {{eveniment::kBlocat, TipEveniment::Avertisment, "2.0.15: agentul nu s-a închis"},
        "<28>TolvaneVadedarVidovurodore[" + pid + "]: eveniment 103: 2.0.15: agentul nu s-a închis"},
-      {evenimentServiciuOprit(),
-       "<30>TolvaneVadedarVidovurodore[" + pid + "]: eveniment 2: " + evenimentServiciuOprit().Text},
+      {evenimentServiciuOprit(), "<30>TolvaneVadedarVidovurodore[" + pid +
+                                     "]: eveniment 2: " + evenimentServiciuOprit().Text},
   };
   for (const Caz& c : cazuri) {
     j.Scrie(c.e);

@@ -28,7 +28,9 @@ class Diagnostic {
  public:
   Diagnostic(std::ostream& out) : out_(out) {}
 
-  void ok(const std::string& ce, const std::string& text) { out_ << "OK " << ce << ": " << text << "\n"; }
+  void ok(const std::string& ce, const std::string& text) {
+    out_ << "OK " << ce << ": " << text << "\n";
+  }
   void problema(const std::string& ce, const std::string& text, const std::string& ceFaci) {
     out_ << "PROBLEMĂ " << ce << ": " << text << "; de făcut: " << ceFaci << "\n";
     bun_ = false;
@@ -58,8 +60,7 @@ constexpr char kFaDrepturile[] =
 
 void Serviciul(Diagnostic& d, const std::string& dir) {
   if (!serviciulEInregistrat(dir)) {
-    return d.problema("serviciul", "nu e înregistrat",
-                      "ca Administrator, vidovurodore instaleaza");
+    return d.problema("serviciul", "nu e înregistrat", "ca Administrator, vidovurodore instaleaza");
   }
   if (!serviciulRuleaza(dir)) {
     return d.problema("serviciul", "e înregistrat, dar nu rulează",
@@ -100,17 +101,17 @@ std::string Agentul(Diagnostic& d, const actualizare::Stare& s) {
     d.ok("agentul", "răspunde la " + adresaBarei + ", versiunea " + sanatate.Versiune);
     return sanatate.Versiune;
   }
-  const auto port = static_cast<std::uint16_t>(
-      std::stoi(adresaBarei.substr(adresaBarei.rfind(':') + 1)));
+  const auto port =
+      static_cast<std::uint16_t>(std::stoi(adresaBarei.substr(adresaBarei.rfind(':') + 1)));
   const Ascultator a = cineAscultaLaAgent(port);
   if (a.cine == Ascultator::Cine::Altul && a.exe.empty()) {
     // Whose process holds the port is not for every user to see.
-    d.administrator("agentul", "nu se poate afla cine ține portul " + std::to_string(port) + ": " +
-                                   a.eroare);
+    d.administrator("agentul",
+                    "nu se poate afla cine ține portul " + std::to_string(port) + ": " + a.eroare);
   } else if (a.cine == Ascultator::Cine::Altul) {
     d.problema("agentul",
-               "portul " + std::to_string(port) + " e ținut de alt program: " +
-                   (a.exe.empty() ? a.eroare : a.exe),
+               "portul " + std::to_string(port) +
+                   " e ținut de alt program: " + (a.exe.empty() ? a.eroare : a.exe),
                "opriți programul acela; agentul trebuie să asculte singur acolo");
   } else {
     d.problema("agentul", "nu răspunde la " + adresaBarei,
@@ -126,15 +127,14 @@ std::optional<actualizare::Manifest> Manifestul(Diagnostic& d, mediuReal& m,
   auto descarcat = m.DescarcaManifest();
   if (!descarcat) {
     d.problema("serverul de actualizări",
-               "manifestul nu s-a putut descărca de la " + m.baza + ": " +
-                   descarcat.error().text(),
+               "manifestul nu s-a putut descărca de la " + m.baza + ": " + descarcat.error().text(),
                "lăsați mașina să ajungă la server (proxy, firewall, DNS)");
     return std::nullopt;
   }
-  auto man = actualizare::VerificaManifest(descarcat->octeti, descarcat->semnatura,
-                                           cheiManifest());
+  auto man = actualizare::VerificaManifest(descarcat->octeti, descarcat->semnatura, cheiManifest());
   if (man) {
-    if (auto r = actualizare::VerificaSecventa(*man, s.SeqMaxim); !r) man = platforma::Esec(r.error());
+    if (auto r = actualizare::VerificaSecventa(*man, s.SeqMaxim); !r)
+      man = platforma::Esec(r.error());
   }
   if (!man) {
     d.problema("manifestul", man.error().text(),
@@ -177,8 +177,9 @@ void TintaSiPachetele(Diagnostic& d, const std::string& dir, mediuReal& m,
     d.ok("ținta", tinta + ": " + motiv);
     const platforma::Timp acum = platforma::Timp::Acum();
     if (actualizare::PachetRefuzatSub(s, man.Seq)) {
-      d.problema("reîncercările", "pachetul " + tinta + " a fost refuzat sub seq " +
-                                       std::to_string(man.Seq) + ": " + s.Motiv,
+      d.problema("reîncercările",
+                 "pachetul " + tinta + " a fost refuzat sub seq " + std::to_string(man.Seq) + ": " +
+                     s.Motiv,
                  "publicați din nou pachetul sub un manifest cu seq nou");
     } else if (const auto [poate, de] = s.PoateIncerca(tinta, acum); !poate) {
       d.problema("reîncercările", tinta + ": " + de,
@@ -188,7 +189,8 @@ void TintaSiPachetele(Diagnostic& d, const std::string& dir, mediuReal& m,
     }
     Pachetul(d, dir, "pachetul țintei", tinta, man.Versiuni.at(tinta).Windows);
   }
-  if (const auto it = man.Versiuni.find(instalata); it != man.Versiuni.end() && tinta != instalata) {
+  if (const auto it = man.Versiuni.find(instalata);
+      it != man.Versiuni.end() && tinta != instalata) {
     Pachetul(d, dir, "pachetul de întoarcere", instalata, it->second.Windows);
   }
 }
