@@ -175,7 +175,7 @@ std::string Cicl::alegeTinta(const Manifest& man, const std::string& tintaBrk,
 bool Cicl::poateIncerca(const Manifest& man, const std::string& tinta) {
   // A package refused under this manifest stays refused until another seq arrives;
   // nothing is written, not even what this cycle learned.
-  if (s_.Faza == faza::kRefuzat && s_.RefuzatLaSeq == man.Seq) return false;
+  if (PachetRefuzatSub(s_, man.Seq)) return false;
 
   if (const auto [ok, de] = s_.PoateIncerca(tinta, acum_); !ok) {
     s_.Motiv = de;
@@ -256,7 +256,7 @@ Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s, const std::str
 
   const bool semnalNou = !tintaBrk.empty() && tintaBrk != s.TintaCeruta &&
                          (tintaBrk != s.TintaLipsa || acum.minus(s.ManifestLa) >= 5min);
-  const bool cere = s.ManifestLa.zero() || acum.minus(s.ManifestLa) >= 6h;
+  const bool cere = !UrmatorulManifest(s).dupa(acum);
   if (!semnalNou && !cere) {
     auto octeti = platforma::CitesteFisier(caleM);
     auto semnatura = platforma::CitesteFisier(caleS);
@@ -287,6 +287,15 @@ Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s, const std::str
     s.TintaLipsa = tintaBrk;
   }
   return man;
+}
+
+bool PachetRefuzatSub(const Stare& s, std::uint64_t seq) {
+  return s.Faza == faza::kRefuzat && s.RefuzatLaSeq == seq;
+}
+
+Timp UrmatorulManifest(const Stare& s) {
+  // Unset: never downloaded, so due at once (the unset instant lies before any `acum`).
+  return s.ManifestLa.zero() ? Timp() : s.ManifestLa.plus(6h);
 }
 
 void refuza(Stare& s, const std::string& dest, std::uint64_t seq, const Eroare& cauza) {

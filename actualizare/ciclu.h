@@ -31,6 +31,12 @@ void Ciclu(Mediu& m, const Config& cfg, const Timp& acum);
 // The cycle's steps, exposed for the tests and the guard's adapter.
 [[nodiscard]] Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s,
                                          const std::string& tintaBrk, const Timp& acum);
+// The target's package was refused under the manifest of `seq`: nothing more is done for it until
+// another seq arrives.
+bool PachetRefuzatSub(const Stare& s, std::uint64_t seq);
+// When the cycle downloads the manifest again even though nobody asked for a new one: from this
+// instant on (the unset instant when it never did).
+Timp UrmatorulManifest(const Stare& s);
 // Removes `dest` with what remains of its download, and records the refusal.
 void refuza(Stare& s, const std::string& dest, std::uint64_t seq, const Eroare& cauza);
 std::string pachetDeIntoarcere(Mediu& m, const Config& cfg, const Manifest& man,

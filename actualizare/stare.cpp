@@ -1,6 +1,7 @@
 // The state file and the retry policy.
 #include "actualizare/stare.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "actualizare/inregistrari.h"
@@ -23,6 +24,9 @@ bool In24DeOre(const std::map<std::string, Timp>& la, const std::string& v, cons
   const auto it = la.find(v);
   return it != la.end() && acum.minus(it->second) < 24h;
 }
+
+// Failed attempts after which a version is abandoned.
+constexpr std::int64_t kEsecuriPanaLaAbandon = 2;
 
 JsonOrdonat DictTimpi(const std::map<std::string, Timp>& d) {
   JsonOrdonat o = JsonOrdonat::object();
@@ -49,11 +53,40 @@ std::pair<bool, std::string> Stare::PoateIncerca(const std::string& versiune,
   }
   const auto it = Incercari.find(versiune);
   const std::int64_t incercari = it == Incercari.end() ? 0 : it->second;
-  if (incercari >= 2) return {false, "două eșecuri pe " + versiune + ": aștept o versiune nouă"};
+  if (incercari >= kEsecuriPanaLaAbandon)
+    return {false, "două eșecuri pe " + versiune + ": aștept o versiune nouă"};
   if (incercari == 1 && In24DeOre(EsecLa, versiune, acum)) {
     return {false, "un eșec pe " + versiune + " în ultimele 24 de ore"};
   }
   return {true, ""};
+}
+
+std::vector<Retinere> Stare::Retineri(const Timp& acum) const {
+  std::vector<std::string> versiuni;
+  for (const auto* d : {&EsecLa, &BlocatLa})
+    for (const auto& [v, t] : *d) versiuni.push_back(v);
+  for (const auto& [v, n] : Incercari) versiuni.push_back(v);
+  std::sort(versiuni.begin(), versiuni.end());
+  versiuni.erase(std::unique(versiuni.begin(), versiuni.end()), versiuni.end());
+
+  std::vector<Retinere> r;
+  for (const std::string& v : versiuni) {
+    auto [poate, motiv] = PoateIncerca(v, acum);
+    if (poate) continue;
+    Retinere h{.Versiune = v, .Motiv = std::move(motiv)};
+    // The hold ends when the last of its 24-hour windows does; abandonment never ends.
+    const auto it = Incercari.find(v);
+    h.Abandonata = it != Incercari.end() && it->second >= kEsecuriPanaLaAbandon;
+    if (!h.Abandonata) {
+      for (const auto* d : {&EsecLa, &BlocatLa}) {
+        const auto t = d->find(v);
+        if (t != d->end() && In24DeOre(*d, v, acum) && t->second.plus(24h).dupa(h.Pana))
+          h.Pana = t->second.plus(24h);
+      }
+    }
+    r.push_back(std::move(h));
+  }
+  return r;
 }
 
 void Stare::NoteazaEsec(const std::string& versiune, const Timp& la) {

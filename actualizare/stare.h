@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platforma/eroare.h"
 #include "platforma/timp.h"
@@ -27,6 +28,15 @@ inline constexpr char kEsuat[] = "esuat";
 inline constexpr char kRevenit[] = "revenit";
 }  // namespace faza
 
+// A version that the retry policy holds back now: until `Pana`, or for good when `Abandonata`.
+struct Retinere {
+  std::string Versiune;
+  Timp Pana;
+  bool Abandonata = false;
+  std::string Motiv;  // PoateIncerca's reason
+  bool operator==(const Retinere&) const = default;
+};
+
 struct Stare {
   std::string Instalata;
   std::string Tinta;
@@ -45,6 +55,8 @@ struct Stare {
 
   // (allowed, reason) for an installation of `versiune` at `acum`.
   std::pair<bool, std::string> PoateIncerca(const std::string& versiune, const Timp& acum) const;
+  // Every version with a retry history that PoateIncerca refuses at `acum`, in key order.
+  std::vector<Retinere> Retineri(const Timp& acum) const;
   // One more failed attempt on `versiune` at `la`.
   void NoteazaEsec(const std::string& versiune, const Timp& la);
 

@@ -23,7 +23,9 @@ PERMISE = {
     "semnatura": {"semnatura", "ciclu", "os", "actualizare", "platforma", "generat"},
     "garda": {"garda", "ciclu", "os", "actualizare", "platforma", "generat"},
     "serviciu": {"serviciu", "ciclu", "os", "actualizare", "platforma", "generat"},
-    "intrare": {"intrare", "serviciu", "garda", "semnatura", "ciclu", "os", "fereastra",
+    "operatori": {"operatori", "serviciu", "garda", "semnatura", "ciclu", "os", "actualizare",
+                  "platforma", "generat"},
+    "intrare": {"intrare", "operatori", "serviciu", "garda", "semnatura", "ciclu", "os", "fereastra",
                 "actualizare", "wingui", "platforma", "generat"},
     "publica": {"publica", "semnatura", "os", "actualizare", "platforma", "generat"},
 }

@@ -6,6 +6,8 @@
 #include "cmd/vidovurodore/ciclu/globale.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
 #include "cmd/vidovurodore/garda/garda_adaptor.h"
+#include "cmd/vidovurodore/operatori/diagnostic.h"
+#include "cmd/vidovurodore/operatori/stare_cuvant.h"
 #include "cmd/vidovurodore/os/jurnal_fisier.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "cmd/vidovurodore/roluri.h"
@@ -47,6 +49,12 @@ Alegere AlegeRolul(const std::vector<std::string>& cuvinte) {
   } else if (primul == "garda") {
     a.rol = Rol::Garda;
     a.numarBun = n == 3;
+  } else if (primul == "stare") {
+    a.rol = Rol::Stare;
+    a.numarBun = n == 0 || (n == 1 && a.argumente[0] == "--json");
+  } else if (primul == "diagnostic") {
+    a.rol = Rol::Diagnostic;
+    a.numarBun = n == 0;
   } else if (primul == "o-data") {
     a.rol = Rol::OData;
   }
@@ -73,6 +81,17 @@ int Intrare(const std::vector<std::string>& cuvinte, std::ostream& out, std::ost
       return 0;
     case Rol::VerificaPachet:
       return verificaPachetCuvant(rest, out, err);
+    case Rol::Stare:
+    case Rol::Diagnostic: {
+      // Only read: no log file, whatever they log goes to standard error.
+      const std::string dir = actualizare::DirectorImplicit();
+      if (dir.empty()) {
+        err << errDirector.text() << "\n";
+        return 1;
+      }
+      return a.rol == Rol::Stare ? stareCuvant(dir, rest, out, err)
+                                 : diagnosticCuvant(dir, rest, out, err);
+    }
     case Rol::Garda:
     case Rol::OData:
     case Rol::Serviciu:

@@ -8,7 +8,17 @@
 namespace vidovurodore {
 
 // The roles of the executable, by the first command-line word.
-enum class Rol { Serviciu, Administrare, Versiune, Fereastra, VerificaPachet, Garda, OData };
+enum class Rol {
+  Serviciu,
+  Administrare,
+  Versiune,
+  Fereastra,
+  VerificaPachet,
+  Garda,
+  OData,
+  Stare,
+  Diagnostic
+};
 
 // What the words ask for, read without doing anything: the role, the words after the first,
 // and whether their number is the one the role takes (roles that ignore them take any).

@@ -13,7 +13,8 @@
 
 namespace vidovurodore {
 
-void ciclu(const std::string& dir, actualizare::MemorieVerificari* memorie) {
+void ciclu(const std::string& dir, actualizare::MemorieVerificari* memorie,
+           actualizare::JurnalEvenimente* evenimente) {
   farCadere([&] {
     // Every cycle: what an administrator or an installer changed meanwhile is set right before
     // anything is downloaded or started.
@@ -23,7 +24,8 @@ void ciclu(const std::string& dir, actualizare::MemorieVerificari* memorie) {
     // installed version is asked through the environment's guard of the agent's port.
     const actualizare::Config cfg{
         dir, {}, [paza = m.paza] { return versiuneaInstalata(*paza); }, memorie};
-    actualizare::Ciclu(m, cfg, platforma::Timp::Acum());
+    actualizare::CuEvenimente(evenimente, platforma::Alatura(dir, "stare.json"),
+                              [&] { actualizare::Ciclu(m, cfg, platforma::Timp::Acum()); });
   });
 }
 

@@ -4,14 +4,17 @@
 #include <functional>
 #include <string>
 
+#include "actualizare/evenimente.h"
 #include "actualizare/memorie_verificari.h"
 #include "cmd/vidovurodore/ciclu/agent.h"
 
 namespace vidovurodore {
 
 // One update cycle for the data folder `dir`, with the verdicts that the service keeps between
-// its cycles (none: every package is checked in full); nothing escapes it.
-void ciclu(const std::string& dir, actualizare::MemorieVerificari* memorie = nullptr);
+// its cycles (none: every package is checked in full); nothing escapes it. What the cycle changes
+// in the state goes to `evenimente`, when given.
+void ciclu(const std::string& dir, actualizare::MemorieVerificari* memorie = nullptr,
+           actualizare::JurnalEvenimente* evenimente = nullptr);
 // Sets the rules of the data folder `dir` (AplicaDrepturile); a failure is logged behind `rol`.
 void aplicaDrepturile(const std::string& dir, const std::string& rol);
 // Runs `ciclu` and catches whatever escapes it, logging

@@ -8,6 +8,7 @@
 
 #include "actualizare/stare.h"
 #include "cmd/vidovurodore/ciclu/agent.h"
+#include "cmd/vidovurodore/ciclu/evenimente.h"
 #include "cmd/vidovurodore/ciclu/locurile_garzii.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
@@ -225,7 +226,8 @@ void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std:
                     const std::string& caleVeche,
                     const std::function<std::unique_ptr<actualizare::Sistem>()>& construieste,
                     const actualizare::Ceas& acum, const actualizare::Pauza& asteapta,
-                    const std::function<Poate<void>()>& locuri) {
+                    const std::function<Poate<void>()>& locuri,
+                    actualizare::JurnalEvenimente* evenimente) {
   Jurnal("[garda] încep " + tinta + " din " + numeDeBaza(cale) +
          " (întoarcere: " + platforma::Citat(numeDeBaza(caleVeche)) + ")");
   actualizare::Rezultat rez;
@@ -237,9 +239,11 @@ void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std:
     rez = actualizare::RuleazaGarda(*s, tinta, acum, asteapta);
   }
   Jurnal("[garda] " + tinta + ": " + rez.Faza + " " + rez.Motiv);
-  const Poate<void> scris =
-      actualizare::IncheieGarda(platforma::Alatura(dir, "stare.json"), tinta, rez, acum());
-  if (!scris) Jurnal("[garda] starea nu s-a putut scrie: " + scris.error().text());
+  const std::string caleStare = platforma::Alatura(dir, "stare.json");
+  actualizare::CuEvenimente(evenimente, caleStare, [&] {
+    const Poate<void> scris = actualizare::IncheieGarda(caleStare, tinta, rez, acum());
+    if (!scris) Jurnal("[garda] starea nu s-a putut scrie: " + scris.error().text());
+  });
 }
 
 std::unique_ptr<gardaSistem> gardaNoua(const std::string& dir, const std::string& tinta,
@@ -261,6 +265,7 @@ std::unique_ptr<actualizare::Sistem> sistemGardaOS(const std::string& dir, const
 void ruleazaGarda(const std::string& dir, const std::string& tinta, const std::string& cale,
                   const std::string& caleVeche) {
   aplicaDrepturile(dir, "[garda]");
+  const auto evenimente = jurnalEvenimenteOS("[garda]");
   ruleazaGardaCu(
       dir, tinta, cale, caleVeche, [&] { return sistemGardaOS(dir, tinta, cale, caleVeche); },
       ceasulReal, pauzaReala,
@@ -268,7 +273,8 @@ void ruleazaGarda(const std::string& dir, const std::string& tinta, const std::s
         auto exe = caleaExecutabilului();
         if (!exe) return platforma::Esec(exe.error());
         return locurileGarzii(*exe, cale, caleVeche, folderulProgramului());
-      });
+      },
+      evenimente.get());
 }
 
 }  // namespace vidovurodore

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "actualizare/evenimente.h"
 #include "actualizare/garda.h"
 #include "actualizare/inregistrari.h"
 #include "actualizare/primitive.h"
@@ -79,11 +80,13 @@ void ruleazaGarda(const std::string& dir, const std::string& tinta, const std::s
                   const std::string& caleVeche);
 
 // ruleazaGarda with the system built by `construieste` and the given clock and pause. When
-// `locuri` is given and fails, the run is "blocat" with its reason and nothing is built.
+// `locuri` is given and fails, the run is "blocat" with its reason and nothing is built. What the
+// outcome changes in the state goes to `evenimente`, when given.
 void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std::string& cale,
                     const std::string& caleVeche,
                     const std::function<std::unique_ptr<actualizare::Sistem>()>& construieste,
                     const actualizare::Ceas& acum, const actualizare::Pauza& asteapta,
-                    const std::function<Poate<void>()>& locuri = {});
+                    const std::function<Poate<void>()>& locuri = {},
+                    actualizare::JurnalEvenimente* evenimente = nullptr);
 
 }  // namespace vidovurodore

@@ -14,6 +14,10 @@ std::string CaleLacatServiciu(const std::string& dir) {
   return platforma::Alatura(dir, "serviciu.lacat");
 }
 
+bool serviciulEInregistrat(const std::string& dir) {
+  return platforma::Exista(CaleLacatServiciu(dir));
+}
+
 bool serviciulRuleaza(const std::string& dir) {
   const Fd lacat{open(CaleLacatServiciu(dir).c_str(), O_RDONLY | O_CLOEXEC)};
   if (!lacat.valid()) return false;

@@ -9,6 +9,15 @@ std::string CaleLacatServiciu(const std::string&) {
   return "";
 }
 
+bool serviciulEInregistrat(const std::string&) {
+  // The query right alone, which the default rules of a service give every interactive user.
+  const ManerServiciu scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!scm) return false;
+  const std::wstring nume = platforma::Lat(kNumeServiciu);
+  return ManerServiciu(OpenServiceW(scm.get(), nume.c_str(), SERVICE_QUERY_STATUS)).get() !=
+         nullptr;
+}
+
 bool serviciulRuleaza(const std::string&) {
   const ManerServiciu scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!scm) return false;

@@ -2,6 +2,7 @@
 #include "cmd/vidovurodore/serviciu/bucla.h"
 
 #include "actualizare/memorie_verificari.h"
+#include "cmd/vidovurodore/ciclu/evenimente.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
 #include "cmd/vidovurodore/os/drepturi.h"
 
@@ -31,7 +32,11 @@ void bucla(const std::string& dir, SemnalOprire& stop) {
   // may have written it: its folders' rules are asked at every check.
   actualizare::MemorieVerificari memorie(
       [](const std::string& cale) { return VerificaFisierul(cale).has_value(); });
-  buclaCu([&] { ciclu(dir, &memorie); }, stop, std::chrono::seconds(60));
+  // Events for people: the service's start and stop, and what each cycle changes.
+  const auto evenimente = jurnalEvenimenteOS("[vidovurodore]");
+  evenimente->Scrie(evenimentServiciuPornit(dir));
+  buclaCu([&] { ciclu(dir, &memorie, evenimente.get()); }, stop, std::chrono::seconds(60));
+  evenimente->Scrie(evenimentServiciuOprit());
 }
 
 }  // namespace vidovurodore

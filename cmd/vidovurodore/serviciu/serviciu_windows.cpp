@@ -18,7 +18,7 @@ platforma::Poate<void> ruleazaServiciul(const std::string& dir) {
 
 platforma::Poate<void> instaleazaServiciul(const std::vector<std::string>& cuvinte) {
   // The executable's path alone, so that the service starts in service mode.
-  return instaleazaServiciulCu(cuvinte, []() -> platforma::Poate<std::string> {
+  auto r = instaleazaServiciulCu(cuvinte, []() -> platforma::Poate<std::string> {
     const platforma::Poate<std::string> cale = caleaExecutabilului();
     if (!cale) return std::unexpected(cale.error());
     // --- Security-critical: the service runs this file as the system account at every
@@ -31,6 +31,14 @@ platforma::Poate<void> instaleazaServiciul(const std::vector<std::string>& cuvin
     }
     return CitatArgument(*cale);
   });
+  if (!r) return r;
+  // The event source goes and comes with the service.
+  const std::string cuvant = cuvinte.empty() ? "" : cuvinte.front();
+  if (cuvant == "sterge") return stergeSursaEvenimentelor();
+  if (cuvant != "instaleaza") return r;
+  const platforma::Poate<std::string> cale = caleaExecutabilului();
+  if (!cale) return std::unexpected(cale.error());
+  return inregistreazaSursaEvenimentelor(*cale);
 }
 
 }  // namespace vidovurodore

@@ -77,6 +77,13 @@ BOOL WINAPI IntrerupereConsola(DWORD tip);
     const std::vector<std::string>& cuvinte,
     const std::function<platforma::Poate<std::string>()>& linieDeComanda);
 
+// The service's event source under HKLM: EventMessageFile (the program, whose message table
+// holds the events' texts) and TypesSupported (error, warning, information). Removal of an absent
+// source succeeds.
+std::string CheiaSurseiEvenimentelor();
+[[nodiscard]] platforma::Poate<void> inregistreazaSursaEvenimentelor(const std::string& exe);
+[[nodiscard]] platforma::Poate<void> stergeSursaEvenimentelor();
+
 // A failed Windows call: its name, ": ", and the system's message for `cod`.
 platforma::Eroare EroareApel(const std::string& operatie, DWORD cod);
 

@@ -1,0 +1,18 @@
+// The service's own events.
+#include "cmd/vidovurodore/ciclu/evenimente.h"
+
+#include "vidovurodore/setari.h"
+
+namespace vidovurodore {
+
+actualizare::Eveniment evenimentServiciuPornit(const std::string& dir) {
+  return {actualizare::eveniment::kServiciuPornit, actualizare::TipEveniment::Informatie,
+          std::string(setari::versiune) + " pornit, folderul " + dir};
+}
+
+actualizare::Eveniment evenimentServiciuOprit() {
+  return {actualizare::eveniment::kServiciuOprit, actualizare::TipEveniment::Informatie,
+          std::string(setari::versiune) + " oprit"};
+}
+
+}  // namespace vidovurodore
