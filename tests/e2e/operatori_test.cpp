@@ -2,7 +2,6 @@
 // file and as `nobody` from the windows' copy, with the verdict as exit status; "diagnostic" on a
 // healthy scene and with one fault at a time. Neither changes a byte of the data folder.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "tests/e2e/scena.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/semnare.h"
+#include "tests/suport/utilizator_nobody.h"
 
 namespace e2e {
 namespace {
@@ -26,11 +26,6 @@ using namespace std::chrono_literals;
 using actualizare::Stare;
 namespace faza = actualizare::faza;
 namespace fs = std::filesystem;
-
-unsigned UidNobody() {
-  const passwd* pw = getpwnam("nobody");
-  return pw ? pw->pw_uid : 0;
-}
 
 // Every file under `dir` with its bytes and time of change: what a reader must leave alone.
 std::map<std::string, std::string> Instantaneu(const std::string& dir) {
@@ -51,7 +46,7 @@ class StareCuvant : public ::testing::Test {
  protected:
   void SetUp() override {
     if (CaleaVidovurodore().empty()) GTEST_SKIP() << "no vidovurodore in this build";
-    if (::geteuid() != 0 || UidNobody() == 0) {
+    if (::geteuid() != 0 || suport::UidNobody() == 0) {
       if (std::getenv("CI")) FAIL() << "needs root and the user nobody";
       GTEST_SKIP() << "needs root and the user nobody";
     }
@@ -130,7 +125,7 @@ TEST_F(StareCuvant, VerdictulCaRootSiCaNobody) {
     // As on Windows, where a standard user may not read the data folder: the copy answers.
     ::chmod(caleStare.c_str(), 0600);
     const auto inchis = Instantaneu(pf);
-    const Rezultat nobody = ruleaza({"stare"}, UidNobody());
+    const Rezultat nobody = ruleaza({"stare"}, suport::UidNobody());
     EXPECT_EQ(nobody.cod, c.cod) << nobody.iesire << nobody.erori;
     EXPECT_NE(nobody.iesire.find("starea: " + actualizare::CaleVederii(caleStare) +
                                  " (copia ferestrelor"),
@@ -138,7 +133,7 @@ TEST_F(StareCuvant, VerdictulCaRootSiCaNobody) {
         << nobody.iesire;
     EXPECT_NE(nobody.iesire.find(c.rand), std::string::npos) << nobody.iesire;
 
-    const Rezultat json = ruleaza({"stare", "--json"}, UidNobody());
+    const Rezultat json = ruleaza({"stare", "--json"}, suport::UidNobody());
     EXPECT_EQ(json.cod, c.cod);
     auto j = platforma::ParseazaJson(json.iesire);
     ASSERT_TRUE(j) << json.iesire;
@@ -169,7 +164,7 @@ TEST_F(StareCuvant, AlteCuvinte) {
 class Diagnostic : public ::testing::Test, protected Scena {
  protected:
   void SetUp() override {
-    if (!SePoate() || UidNobody() == 0) {
+    if (!SePoate() || suport::UidNobody() == 0) {
       if (std::getenv("CI"))
         FAIL() << "needs root, the user nobody and the vidovurodore executable";
       GTEST_SKIP() << "needs root, the user nobody and the vidovurodore executable";
@@ -218,7 +213,7 @@ TEST_F(Diagnostic, ScenaSanatoasaApoiCateUnDefect) {
 
   // A standard user may not look at the packages (nor, here, at who holds the agent's port): said
   // as such, never as a fault of the machine.
-  r = diagnostic(UidNobody());
+  r = diagnostic(suport::UidNobody());
   EXPECT_EQ(r.cod, 1) << r.iesire << r.erori;
   EXPECT_NE(r.iesire.find("\nADMINISTRATOR pachetul țintei: "), std::string::npos) << r.iesire;
   EXPECT_EQ(r.iesire.find("PROBLEMĂ"), std::string::npos) << r.iesire;

@@ -145,7 +145,7 @@ TEST_F(Utilizatori, LocurileAltoraSuntRefuzateCuMotivInStare) {
       platforma::Alatura(platforma::Alatura(platforma::Alatura(t.dirDate, "descarcari"), "2.0.14"),
                          platforma::NumeFisier(pachet));
   suport::ScrieFisierTest(vechi, "x");
-  ASSERT_EQ(::chown(platforma::DirectorulLui(vechi).c_str(), UidNobody(), 0), 0);
+  ASSERT_EQ(::chown(platforma::DirectorulLui(vechi).c_str(), suport::UidNobody(), 0), 0);
   auto r = Ruleaza(
       {.exe = copie, .args = {"garda", "2.0.15", pachet, vechi}, .mediu = {{"ProgramFiles", t.pf}}},
       30s);
@@ -155,7 +155,7 @@ TEST_F(Utilizatori, LocurileAltoraSuntRefuzateCuMotivInStare) {
   EXPECT_EQ(s.Motiv, "garda nu rulează instalatorul vechi: folderul " +
                          platforma::DirectorulLui(vechi) +
                          " poate fi schimbat și de alții decât root: proprietarul are uid " +
-                         std::to_string(UidNobody()));
+                         std::to_string(suport::UidNobody()));
   EXPECT_EQ(platforma::CitesteFisier(platforma::Alatura(t.program, "instalari.txt")).value_or(""),
             "")
       << "no installer ran";
