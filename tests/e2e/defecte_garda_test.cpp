@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "tests/e2e/scena.h"
+#include "tests/suport/cerinte.h"
 
 namespace e2e {
 namespace {
@@ -149,8 +150,8 @@ struct Tranzactie : Scena {
 class DefecteGarda : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!SePoate()) GTEST_SKIP() << "needs root and the vidovurodore executable";
-    if (UidNobody() == 0) GTEST_SKIP() << "needs the user nobody";
+    VIDOVURODORE_CERE(SePoate(), "needs root and the vidovurodore executable");
+    VIDOVURODORE_CERE(UidNobody() != 0, "needs the user nobody");
   }
 };
 

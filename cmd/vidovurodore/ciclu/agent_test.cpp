@@ -17,6 +17,7 @@
 #include "platforma/http_client.h"
 #include "platforma/jurnal.h"
 #include "platforma/text.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/jurnal_prins.h"
 #include "tests/suport/server_http.h"
@@ -85,7 +86,7 @@ TEST(Paza, AdresaAltaDecatBuclaNuEAgentul) {
 class PortulAgentului : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (test::AgentulFals().empty()) GTEST_SKIP() << "the fake agent is not built";
+    VIDOVURODORE_CERE(!test::AgentulFals().empty(), "the fake agent is not built");
     jurnalVechi = platforma::SeteazaIesireaJurnalului(jurnal);
   }
   void TearDown() override {
