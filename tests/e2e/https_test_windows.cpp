@@ -59,7 +59,9 @@ class HttpsWindows : public ::testing::Test {
   }
 
   vidovurodore::GlobalePastrate globale;
-  suport::IncredereTls incredere{SemnareWindows::Toata().ca.certificat()};
+  // The test authority, in the machine's Root store for the whole run, signs the servers' TLS
+  // certificates too.
+  const SemnareWindows& semnare = SemnareWindows::Toata();
 };
 
 TEST_F(HttpsWindows, CertificatDeIncredereDescarcaSiInstaleaza) {

@@ -30,7 +30,7 @@ Tinyproxy::Tinyproxy(std::string lucru, bool refuza) : lucru_(std::move(lucru)) 
   for (int incercare = 0; incercare < 20; ++incercare) {
     const int port = 20000 + static_cast<int>((marca / 1000 + incercare * 7919) % 30000);
     std::string conf = "Port " + std::to_string(port) +
-                       "\nListen 127.0.0.1\nTimeout 30\nMaxClients 16\nAllow 127.0.0.1\n"
+                       "\nListen 127.0.0.2\nTimeout 30\nMaxClients 16\nAllow 127.0.0.0/8\n"
                        "LogLevel Info\nLogFile " +
                        g("tinyproxy.log") + "\nPidFile " + g("tinyproxy.pid") + "\n";
     if (refuza) conf += "Filter " + g("filtru") + "\nFilterDefaultDeny Yes\n";
@@ -43,7 +43,7 @@ Tinyproxy::Tinyproxy(std::string lucru, bool refuza) : lucru_(std::move(lucru)) 
         Citat(detaliu::CaleGazda(caleConf)) + " >" + g("tinyproxy.iesire") +
         " 2>&1 </dev/null & n=$!; echo $n >" + g("proces") +
         "; i=0; while [ $i -lt 500 ]; do kill -0 $n 2>/dev/null || exit 3; "
-        "bash -c 'exec 3<>/dev/tcp/127.0.0.1/" +
+        "bash -c 'exec 3<>/dev/tcp/127.0.0.2/" +
         std::to_string(port) +
         "' 2>/dev/null && exit 0; sleep 0.02; i=$((i+1)); done; kill -9 $n; exit 1";
     const int rc =
@@ -73,7 +73,7 @@ Tinyproxy::~Tinyproxy() {
 }
 
 std::string Tinyproxy::adresa() const {
-  return "127.0.0.1:" + std::to_string(port_);
+  return "127.0.0.2:" + std::to_string(port_);
 }
 
 std::string Tinyproxy::jurnal() const {

@@ -9,7 +9,7 @@ namespace suport {
 
 class Tinyproxy {
  public:
-  // Starts tinyproxy on a free port of 127.0.0.1 with its files in `lucru`, and returns once it
+  // Starts tinyproxy on a free port of 127.0.0.2 with its files in `lucru`, and returns once it
   // accepts connections. With `refuza` it answers every request with 403 (a filter that denies
   // everything). Throws when it cannot start: this is test support. One left behind by a test
   // process that died is ended after ten minutes.
@@ -20,7 +20,8 @@ class Tinyproxy {
   Tinyproxy& operator=(const Tinyproxy&) = delete;
 
   int port() const { return port_; }
-  // "127.0.0.1:<port>"
+  // "127.0.0.2:<port>": another loopback address than the test servers', since Wine's WinHTTP
+  // asks a proxy whose host name is the server's for the path alone, as if it were the server.
   std::string adresa() const;
   // What tinyproxy logged.
   std::string jurnal() const;

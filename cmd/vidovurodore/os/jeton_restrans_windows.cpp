@@ -26,6 +26,15 @@ Poate<Sid> sidCunoscut(WELL_KNOWN_SID_TYPE tip) {
   return s;
 }
 
+// One class of information about `token`; empty when it cannot be read.
+std::vector<BYTE> informatie(HANDLE token, TOKEN_INFORMATION_CLASS c) {
+  DWORD n = 0;
+  GetTokenInformation(token, c, nullptr, 0, &n);
+  std::vector<BYTE> b(n);
+  if (n == 0 || !GetTokenInformation(token, c, b.data(), n, &n)) b.clear();
+  return b;
+}
+
 // The Windows folder as the system knows it, not as a variable of this process says.
 std::wstring folderulWindows() {
   std::vector<wchar_t> buf(MAX_PATH);
@@ -58,9 +67,23 @@ Poate<Maner> JetonRestrans() {
   DWORD numar = 2;
   if (!eu.empty() && !EqualSid(eu.data(), sistem->octeti)) dezactivate[numar++].Sid = eu.data();
 
+  // The privileges are also named one by one (all but SeChangeNotify): Windows ignores the list
+  // beside DISABLE_MAX_PRIVILEGE, and Wine, which ignores the flag, removes what the list names.
+  std::vector<LUID_AND_ATTRIBUTES> sterse;
+  if (const std::vector<BYTE> p = informatie(propriu.get(), TokenPrivileges); !p.empty()) {
+    LUID notificare{};
+    LookupPrivilegeValueW(nullptr, SE_CHANGE_NOTIFY_NAME, &notificare);
+    const auto* lista = reinterpret_cast<const TOKEN_PRIVILEGES*>(p.data());
+    for (DWORD i = 0; i < lista->PrivilegeCount; ++i) {
+      const LUID l = lista->Privileges[i].Luid;
+      if (l.LowPart != notificare.LowPart || l.HighPart != notificare.HighPart) {
+        sterse.push_back({l, 0});
+      }
+    }
+  }
   HANDLE r = nullptr;
-  if (!CreateRestrictedToken(propriu.get(), DISABLE_MAX_PRIVILEGE, numar, dezactivate, 0, nullptr,
-                             0, nullptr, &r)) {
+  if (!CreateRestrictedToken(propriu.get(), DISABLE_MAX_PRIVILEGE, numar, dezactivate,
+                             static_cast<DWORD>(sterse.size()), sterse.data(), 0, nullptr, &r)) {
     return Esec(platforma::EroareWindows(GetLastError()));
   }
   Maner restrans(r);
