@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platforma/http_client.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/proxy_masina.h"
 #include "tests/suport/server_http.h"
@@ -26,6 +27,8 @@ using namespace std::chrono_literals;
 class ProxyTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    VIDOVURODORE_CERE(suport::TinyproxyInstalat(d.sub("cauta")),
+                      "needs tinyproxy (scripts/pregateste.sh installs it)");
     srv.rute().Get("/descarca/rudad-evorizo/manifest.json",
                    [this](const httplib::Request& req, httplib::Response& res) {
                      const std::lock_guard l(mu);

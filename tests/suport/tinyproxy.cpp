@@ -19,6 +19,12 @@ std::string Citat(const std::string& t) {
 
 }  // namespace
 
+bool TinyproxyInstalat(const std::string& lucru) {
+  std::filesystem::create_directories(platforma::CaleDin(lucru));
+  return detaliu::RuleazaPeGazda({"sh", "-c", "command -v tinyproxy"},
+                                 platforma::Alatura(lucru, "cauta.log")) == 0;
+}
+
 Tinyproxy::Tinyproxy(std::string lucru, bool refuza) : lucru_(std::move(lucru)) {
   std::filesystem::create_directories(platforma::CaleDin(lucru_));
   const auto g = [&](const char* nume) {

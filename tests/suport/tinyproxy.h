@@ -7,6 +7,10 @@
 
 namespace suport {
 
+// Whether the host has tinyproxy (Debian's package; scripts/pregateste.sh installs it). Its test
+// folder `lucru` holds the probe's output.
+bool TinyproxyInstalat(const std::string& lucru);
+
 class Tinyproxy {
  public:
   // Starts tinyproxy on a free port of 127.0.0.2 with its files in `lucru`, and returns once it
