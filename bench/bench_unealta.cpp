@@ -5,11 +5,11 @@
 //   bench_unealta serviciu <dir> <adresa-agent> <perioada-ms> <cicluri>
 //     the service's loop of real cycles for the data folder <dir>, at a shorter period, then
 //     the process's figures after the last cycle
-//   bench_unealta asteptare <dir> <adresa-agent> <cicluri> <cheie-manifest>
+//   bench_unealta asteptare <dir> <adresa-agent> <cicluri> <cheie-manifest> <autoritate>
 //     <cicluri> cycles one after another with one memory of checked packages, as the service's
-//     loop runs them, the agent at <adresa-agent> taken for the agent and the stored manifest
-//     verified with the given public key; prints the publisher checks of the first cycle and
-//     of the others
+//     loop runs them, the agent at <adresa-agent> taken for the agent, the stored manifest
+//     verified with the given public key and the packages' signer trusted up to the authority of
+//     the PEM file <autoritate>; prints the publisher checks of the first cycle and of the others
 //   bench_unealta semnatura <pachet> <autoritati>
 //     one publisher check (on Linux against the authorities of a PEM file), with the process's
 //     figures before and after it
@@ -81,6 +81,7 @@ int Asteptare(const std::vector<std::string>& a) {
     ++verificari;  // each is one WinVerifyTrustEx verification on Windows
     return vidovurodore::verificaSemnaturaOS(cale);
   };
+  bench::IncredeInAutoritate(a[4]);
   vidovurodore::pornesteDetasat = vidovurodore::pornesteDetasatOS;
   vidovurodore::adresaBarei = a[1];
   const std::string dir = a[0];
@@ -135,11 +136,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   if (a.size() == 5 && a[0] == "descarca") return Descarca({a.begin() + 1, a.end()});
   if (a.size() == 5 && a[0] == "serviciu") return Serviciu({a.begin() + 1, a.end()});
-  if (a.size() == 5 && a[0] == "asteptare") return Asteptare({a.begin() + 1, a.end()});
+  if (a.size() == 6 && a[0] == "asteptare") return Asteptare({a.begin() + 1, a.end()});
   if (a.size() == 3 && a[0] == "semnatura") return Semnatura({a.begin() + 1, a.end()});
-  std::cerr << "folosire: bench_unealta descarca <baza> <versiune> <dest> <octeti>\n"
-               "          bench_unealta serviciu <dir> <adresa-agent> <perioada-ms> <cicluri>\n"
-               "          bench_unealta asteptare <dir> <adresa-agent> <cicluri> <cheie>\n"
-               "          bench_unealta semnatura <pachet> <autoritati>\n";
+  std::cerr
+      << "folosire: bench_unealta descarca <baza> <versiune> <dest> <octeti>\n"
+         "          bench_unealta serviciu <dir> <adresa-agent> <perioada-ms> <cicluri>\n"
+         "          bench_unealta asteptare <dir> <adresa-agent> <cicluri> <cheie> <autoritate>\n"
+         "          bench_unealta semnatura <pachet> <autoritati>\n";
   return 2;
 }

@@ -13,6 +13,7 @@
 #include "cmd/vidovurodore/os/maner_windows.h"
 #include "cmd/vidovurodore/semnatura/semnatura.h"
 #include "platforma/fisiere.h"
+#include "tests/suport/nginx_tls.h"
 
 namespace bench::lung {
 
@@ -95,7 +96,10 @@ std::string FolderulProgramelor(const std::string&) {
   return platforma::VariabilaMediu("ProgramFiles");
 }
 
-void SeteazaSemnatura(const std::string&) {
+void SeteazaSemnatura(const std::string& certificatCa) {
+  // The system's check trusts a chain only up to a root in the machine's Root store: the test
+  // authority is there while the loop runs.
+  static const suport::IncredereTls incredere(certificatCa);
   vidovurodore::semnaturaOS = vidovurodore::verificaSemnaturaOS;
 }
 

@@ -116,7 +116,7 @@ void Verificari(const Optiuni& o) {
   // publisher checks counted around WinVerifyTrustEx.
   const Rulare w =
       Ruleaza({o.wine, o.unealtaWindows, "asteptare", "Z:" + dir, vidovurodore::adresaBarei,
-               std::to_string(o.mic ? 2 : 10), e2e::CheiaPublicaDeTest(1)});
+               std::to_string(o.mic ? 2 : 10), e2e::CheiaPublicaDeTest(1), "Z:" + autoritati});
   if (w.cod != 0) throw std::runtime_error("the waiting cycles under Wine failed: " + w.iesire);
   Rand(
       "publisher checks (WinVerifyTrustEx) per waiting cycle after the first, Windows build under "

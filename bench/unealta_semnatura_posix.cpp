@@ -8,4 +8,6 @@ platforma::Poate<void> VerificaEditorul(const std::string& cale, const std::stri
   return vidovurodore::verificaSemnaturaCuAutoritati(cale, autoritati);
 }
 
+void IncredeInAutoritate(const std::string&) {}
+
 }  // namespace bench

@@ -116,6 +116,52 @@ std::wstring Antet(HINTERNET cerere, DWORD care) {
   return s;
 }
 
+// Whether the machine's WinHTTP setting names a proxy.
+bool ProxyulMasinii() {
+  WINHTTP_PROXY_INFO info{};
+  if (!WinHttpGetDefaultProxyConfiguration(&info)) return false;
+  const bool numit = info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && info.lpszProxy;
+  if (info.lpszProxy) GlobalFree(info.lpszProxy);
+  if (info.lpszProxyBypass) GlobalFree(info.lpszProxyBypass);
+  return numit;
+}
+
+// After a proxy's 407: the machine's own account for the Negotiate or NTLM scheme it offers (no
+// name and password: the logged-on account's, which the automatic logon policy allows). False when
+// it offers neither, and the 407 stands.
+bool CredentialeleMasinii(HINTERNET cerere) {
+  DWORD oferite = 0, prima = 0, tinta = 0;
+  if (!WinHttpQueryAuthSchemes(cerere, &oferite, &prima, &tinta) ||
+      tinta != WINHTTP_AUTH_TARGET_PROXY) {
+    return false;
+  }
+  const DWORD schema = (oferite & WINHTTP_AUTH_SCHEME_NEGOTIATE) ? WINHTTP_AUTH_SCHEME_NEGOTIATE
+                       : (oferite & WINHTTP_AUTH_SCHEME_NTLM)    ? WINHTTP_AUTH_SCHEME_NTLM
+                                                                 : 0;
+  return schema != 0 && WinHttpSetCredentials(cerere, WINHTTP_AUTH_TARGET_PROXY, schema, nullptr,
+                                              nullptr, nullptr);
+}
+
+// The session of one request. The update server's: the machine's WinHTTP proxy when an
+// administrator set one (netsh winhttp set proxy), else the system's automatic setting (its own and
+// the per-user settings, WPAD and PAC files, failover), which Windows has from 8.1 on; older
+// systems refuse it as an invalid parameter and get the WinHTTP proxy setting alone. The agent's:
+// no proxy. No agent name: the request carries no header of the program's own, but for the range of
+// a resumed download.
+Hinternet DeschideSesiunea(ClientHttp::Proxy proxy) {
+  if (proxy == ClientHttp::Proxy::Niciunul) {
+    return Hinternet(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                 WINHTTP_NO_PROXY_BYPASS, 0));
+  }
+  if (!ProxyulMasinii()) {
+    Hinternet h(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                            WINHTTP_NO_PROXY_BYPASS, 0));
+    if (h || GetLastError() != ERROR_INVALID_PARAMETER) return h;
+  }
+  return Hinternet(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                               WINHTTP_NO_PROXY_BYPASS, 0));
+}
+
 // A request whose status line and headers are in; the body is read with `citeste`.
 class Cerere {
  public:
@@ -165,13 +211,7 @@ Poate<Cerere> Cerere::Trimite(const std::string& adresa, Durata limita, ClientHt
   cale.append(parti.lpszExtraInfo, parti.dwExtraInfoLength);
   if (cale.empty()) cale = L"/";
 
-  // No agent name: the request carries no header of the program's own, but for the range of a
-  // resumed download.
-  c.sesiune_.reset(WinHttpOpen(nullptr,
-                               proxy == ClientHttp::Proxy::Niciunul
-                                   ? WINHTTP_ACCESS_TYPE_NO_PROXY
-                                   : WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  c.sesiune_ = DeschideSesiunea(proxy);
   if (!c.sesiune_) return Esec(c.eroare(GetLastError()));
   c.conexiune_.reset(WinHttpConnect(c.sesiune_.get(), gazda.c_str(), parti.nPort, 0));
   if (!c.conexiune_) return Esec(c.eroare(GetLastError()));
@@ -196,21 +236,38 @@ Poate<Cerere> Cerere::Trimite(const std::string& adresa, Durata limita, ClientHt
     return Esec(c.eroare(GetLastError()));
   }
 
-  if (!c.termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa, limita));
-  const std::wstring interval = de > 0 ? L"Range: bytes=" + std::to_wstring(de) + L"-" : L"";
-  if (!WinHttpSendRequest(h, interval.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : interval.c_str(),
-                          interval.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA,
-                          0, 0, 0)) {
-    return Esec(c.eroare(GetLastError()));
+  if (proxy == ClientHttp::Proxy::AlPlatformei) {
+    // A proxy that asks who is calling is answered with the machine's own account (the service
+    // runs as the system account), never with a name and password of the program's.
+    DWORD autentificare = WINHTTP_AUTOLOGON_SECURITY_LEVEL_LOW;
+    if (!WinHttpSetOption(h, WINHTTP_OPTION_AUTOLOGON_POLICY, &autentificare,
+                          sizeof autentificare)) {
+      return Esec(c.eroare(GetLastError()));
+    }
   }
-  if (!c.termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa, limita));
-  if (!WinHttpReceiveResponse(h, nullptr)) return Esec(c.eroare(GetLastError()));
 
+  const std::wstring interval = de > 0 ? L"Range: bytes=" + std::to_wstring(de) + L"-" : L"";
   DWORD cod = 0;
-  DWORD n = sizeof cod;
-  if (!WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                           WINHTTP_HEADER_NAME_BY_INDEX, &cod, &n, WINHTTP_NO_HEADER_INDEX)) {
-    return Esec(c.eroare(GetLastError()));
+  for (bool credentialeDate = false;;) {
+    if (!c.termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa, limita));
+    if (!WinHttpSendRequest(h, interval.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : interval.c_str(),
+                            interval.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA,
+                            0, 0, 0)) {
+      return Esec(c.eroare(GetLastError()));
+    }
+    if (!c.termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa, limita));
+    if (!WinHttpReceiveResponse(h, nullptr)) return Esec(c.eroare(GetLastError()));
+    DWORD n = sizeof cod;
+    if (!WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &cod, &n, WINHTTP_NO_HEADER_INDEX)) {
+      return Esec(c.eroare(GetLastError()));
+    }
+    // Once: a proxy that still refuses the machine's account gets its 407 reported.
+    if (cod != HTTP_STATUS_PROXY_AUTH_REQ || credentialeDate ||
+        proxy != ClientHttp::Proxy::AlPlatformei || !CredentialeleMasinii(h)) {
+      break;
+    }
+    credentialeDate = true;
   }
   c.raspuns_.cod = static_cast<int>(cod);
   c.raspuns_.stare =

@@ -9,7 +9,7 @@ mod="${1:-tot}"
 pachete=(
   cmake ninja-build g++ pkg-config openssl libssl-dev libcurl4-openssl-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  osslsigncode ca-certificates nginx
+  osslsigncode ca-certificates nginx tinyproxy
   curl strace bsdextrautils
 )
 if [[ "$mod" != linux ]]; then
@@ -32,11 +32,13 @@ if ((${#lipsa[@]})); then
   echo "[pregateste] apt-get install ${lipsa[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  # The tests and the demo start nginx with configurations of their own; its package must not
-  # start the system's web server on port 80 as it installs. The standard policy-rc.d refusal
-  # holds for the install alone, unless the machine has a policy of its own.
+  # The tests and the demo start nginx and tinyproxy with configurations of their own; their
+  # packages must not start the system's web server on port 80 or a proxy on port 8888 as they
+  # install. The standard policy-rc.d refusal holds for the install alone, unless the machine has a
+  # policy of its own.
   politica=/usr/sbin/policy-rc.d
-  if [[ " ${lipsa[*]} " == *" nginx "* && ! -e "$politica" ]]; then
+  if [[ ( " ${lipsa[*]} " == *" nginx "* || " ${lipsa[*]} " == *" tinyproxy "* ) &&
+    ! -e "$politica" ]]; then
     printf '#!/bin/sh\nexit 101\n' >"$politica"
     chmod 755 "$politica"
     trap 'rm -f "$politica"' EXIT

@@ -10,6 +10,7 @@
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
 #include "platforma/fisiere.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/semnare.h"
 #include "tests/suport/server_http.h"
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 
 TEST(ProxyulMasinii, CiclulCitesteAgentulFaraProxy) {
   const std::string proxy = platforma::VariabilaMediu("http_proxy");
-  if (proxy.empty()) GTEST_SKIP() << "the test command sets http_proxy for this test";
+  VIDOVURODORE_CERE(!proxy.empty(), "the test command sets http_proxy for this test");
   GlobalePastrate globale;
   suport::ServerHttp agent;
   for (const char* cale : {"/api/health", "/api/actualizare"}) {

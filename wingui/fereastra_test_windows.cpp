@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/suport/cerinte.h"
 #include "wingui/dpi_windows.h"
 #include "wingui/fereastra.h"
 #include "wingui/gdi_windows.h"
@@ -108,9 +109,7 @@ class Imagine {
 
 class FereastraReala : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!EcranDisponibil()) GTEST_SKIP() << "no display to make windows on";
-  }
+  void SetUp() override { VIDOVURODORE_CERE(EcranDisponibil(), "no display to make windows on"); }
 };
 
 TEST_F(FereastraReala, ProgresApoiRezultatApoiInchidere) {

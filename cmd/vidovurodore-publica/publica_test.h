@@ -20,7 +20,8 @@
 namespace vidovurodore::publica::test {
 
 // The platform's publisher check with the authority of the PEM file `autoritate` trusted. Linux:
-// that authority alone. Windows: the system's check, as Wine does not enforce chain trust.
+// that authority alone. Windows: the system's check with the authority in the machine's Root store
+// for the call.
 [[nodiscard]] platforma::Poate<void> VerificaCuAutoritatea(const std::string& cale,
                                                            const std::string& autoritate);
 

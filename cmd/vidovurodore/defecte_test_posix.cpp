@@ -25,6 +25,7 @@
 #include "platforma/fisiere.h"
 #include "platforma/json.h"
 #include "platforma/jurnal.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/jurnal_prins.h"
 #include "tests/suport/semnare.h"
@@ -195,7 +196,7 @@ class Defecte : public ::testing::Test {
 TEST_F(Defecte, DisculPlinLaStareSiLaCopiaManifestului) {
   const std::string dir = d.sub("date");
   Tmpfs disc(dir, 256 * 1024);
-  if (!disc.motiv().empty()) GTEST_SKIP() << disc.motiv();
+  VIDOVURODORE_CERE(disc.motiv().empty(), disc.motiv());
   const std::string stare = Alatura(dir, "stare.json");
   const std::string manifest = Alatura(dir, "manifest.json");
 
@@ -237,7 +238,7 @@ TEST_F(Defecte, DisculPlinLaPachet) {
   pub.marimi["2.0.15"] = 512 * 1024;
   const std::string dir = d.sub("date");
   Tmpfs disc(dir, 256 * 1024);
-  if (!disc.motiv().empty()) GTEST_SKIP() << disc.motiv();
+  VIDOVURODORE_CERE(disc.motiv().empty(), disc.motiv());
 
   unCiclu(dir, 11);
   const auto s = actualizare::CitesteStarea(Alatura(dir, "stare.json"));
@@ -254,7 +255,7 @@ TEST_F(Defecte, DisculPlinLaPachet) {
 TEST_F(Defecte, DisculPlinLaJurnal) {
   const std::string dir = d.sub("date");
   Tmpfs disc(dir, 64 * 1024);
-  if (!disc.motiv().empty()) GTEST_SKIP() << disc.motiv();
+  VIDOVURODORE_CERE(disc.motiv().empty(), disc.motiv());
   vidovurodore::jurnal j(Alatura(dir, "vidovurodore.log"));
   const std::string l1 = "2026/12/15 11:05:29 [actualizare] unu\n";
   const std::string l2 = "2026/12/15 11:05:30 [actualizare] " + std::string(6000, 'd') + "\n";
@@ -272,7 +273,7 @@ TEST_F(Defecte, DisculPlinLaJurnal) {
 TEST_F(Defecte, FolderulDeDateDoarInCitire) {
   const std::string dir = d.sub("date");
   Tmpfs disc(dir, 1024 * 1024);
-  if (!disc.motiv().empty()) GTEST_SKIP() << disc.motiv();
+  VIDOVURODORE_CERE(disc.motiv().empty(), disc.motiv());
   unCiclu(dir, 11);
   const std::string stareVeche = suport::CitesteFisierTest(Alatura(dir, "stare.json"));
   const auto fisiere = Fisiere(dir);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/e2e/scena_windows.h"
+#include "tests/suport/cerinte.h"
 
 namespace e2e {
 namespace {
@@ -46,7 +47,7 @@ class FereastraVazuta {
 class ActualizareWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (CaleaVidovurodore().empty()) GTEST_SKIP() << "no vidovurodore in this build";
+    VIDOVURODORE_CERE(!CaleaVidovurodore().empty(), "no vidovurodore in this build");
   }
 
   // Registers the service, whose first cycle runs at once, and waits for the guard's result.

@@ -27,6 +27,7 @@
 #include "platforma/timp.h"
 #include "tests/e2e/scena.h"
 #include "tests/suport/utilizator_nobody.h"
+#include "tests/suport/cerinte.h"
 
 namespace e2e {
 namespace {
@@ -455,7 +456,7 @@ const Rand kRanduri[] = {
 class Atacuri : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!SePoate()) GTEST_SKIP() << "needs root and the vidovurodore executable";
+    VIDOVURODORE_CERE(SePoate(), "needs root and the vidovurodore executable");
   }
 };
 
@@ -519,7 +520,7 @@ std::optional<unsigned> ModulCerut(const std::string& rel, bool director) {
 }
 
 TEST_F(Atacuri, FisiereleDatelorNuSuntAleAltora) {
-  if (suport::UidNobody() == 0) GTEST_SKIP() << "needs the user nobody";
+  VIDOVURODORE_CERE(suport::UidNobody() != 0, "needs the user nobody");
   Camp c;
   // After the test's own folders: one open to everyone above the data folder would rightly
   // keep the cycle from starting a guard.

@@ -5,6 +5,7 @@
 
 #include "platforma/fisiere.h"
 #include "tests/e2e/harness.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/director_temporar.h"
 #include "vidovurodore/setari.h"
 
@@ -16,7 +17,7 @@ using namespace std::chrono_literals;
 class Cuvinte : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (CaleaVidovurodore().empty()) GTEST_SKIP() << "no vidovurodore in this build";
+    VIDOVURODORE_CERE(!CaleaVidovurodore().empty(), "no vidovurodore in this build");
   }
   Rezultat ruleaza(std::vector<std::string> args) {
     auto r = Ruleaza({CaleaVidovurodore(), std::move(args), "", {{"ProgramFiles", pf}}}, 30s);

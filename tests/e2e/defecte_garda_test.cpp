@@ -11,6 +11,7 @@
 #include "tests/e2e/scena.h"
 #include "tests/suport/liste.h"
 #include "tests/suport/utilizator_nobody.h"
+#include "tests/suport/cerinte.h"
 
 namespace e2e {
 namespace {
@@ -142,8 +143,8 @@ struct Tranzactie : Scena {
 class DefecteGarda : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!SePoate()) GTEST_SKIP() << "needs root and the vidovurodore executable";
-    if (suport::UidNobody() == 0) GTEST_SKIP() << "needs the user nobody";
+    VIDOVURODORE_CERE(SePoate(), "needs root and the vidovurodore executable");
+    VIDOVURODORE_CERE(suport::UidNobody() != 0, "needs the user nobody");
   }
 };
 

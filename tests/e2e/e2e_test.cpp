@@ -12,6 +12,7 @@
 #include "platforma/fisiere.h"
 #include "platforma/json.h"
 #include "tests/e2e/harness.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/director_temporar.h"
 
 namespace e2e {
@@ -168,7 +169,7 @@ TEST(Harness, OmoaraProceseleDinFolder) {
 }
 
 TEST(Harness, PornesteCaAltUtilizator) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root may start a process as another user";
+  VIDOVURODORE_CERE(::geteuid() == 0, "only root may start a process as another user");
   suport::DirectorTemporar d;
   const std::string program = d.sub("program");
   ASSERT_TRUE(AgentFals::Instaleaza(program, "2.0.15"));

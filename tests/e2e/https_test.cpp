@@ -16,6 +16,7 @@
 #include "cmd/vidovurodore/os/procese.h"
 #include "cmd/vidovurodore/semnatura/semnatura.h"
 #include "tests/e2e/scena.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/nginx_tls.h"
 
 namespace e2e {
@@ -29,7 +30,7 @@ namespace faza = actualizare::faza;
 class Https : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!SePoate()) GTEST_SKIP() << "needs root and the vidovurodore executable";
+    VIDOVURODORE_CERE(SePoate(), "needs root and the vidovurodore executable");
     vidovurodore::semnaturaOS = vidovurodore::verificaSemnaturaOS;
     vidovurodore::pornesteDetasat = vidovurodore::pornesteDetasatOS;
   }

@@ -19,6 +19,7 @@
 #include "cmd/vidovurodore/os/procese.h"
 #include "cmd/vidovurodore/semnatura/semnatura.h"
 #include "tests/e2e/scena_windows.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/nginx_tls.h"
 
 namespace e2e {
@@ -32,7 +33,7 @@ namespace faza = actualizare::faza;
 class HttpsWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (CaleaVidovurodore().empty()) GTEST_SKIP() << "no vidovurodore in this build";
+    VIDOVURODORE_CERE(!CaleaVidovurodore().empty(), "no vidovurodore in this build");
     vidovurodore::semnaturaOS = vidovurodore::verificaSemnaturaOS;
     vidovurodore::pornesteDetasat = vidovurodore::pornesteDetasatOS;
   }
@@ -58,7 +59,9 @@ class HttpsWindows : public ::testing::Test {
   }
 
   vidovurodore::GlobalePastrate globale;
-  suport::IncredereTls incredere{SemnareWindows::Toata().ca.certificat()};
+  // The test authority, in the machine's Root store for the whole run, signs the servers' TLS
+  // certificates too.
+  const SemnareWindows& semnare = SemnareWindows::Toata();
 };
 
 TEST_F(HttpsWindows, CertificatDeIncredereDescarcaSiInstaleaza) {

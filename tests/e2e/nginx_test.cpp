@@ -8,6 +8,7 @@
 
 #include "tests/e2e/publicare.h"
 #include "tests/e2e/scena.h"
+#include "tests/suport/cerinte.h"
 
 namespace e2e {
 namespace {
@@ -19,8 +20,8 @@ using platforma::Alatura;
 class Nginx : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!SePoate()) GTEST_SKIP() << "needs root and the vidovurodore executable";
-    if (CaleaNginx().empty()) GTEST_SKIP() << "needs nginx (scripts/pregateste.sh installs it)";
+    VIDOVURODORE_CERE(SePoate(), "needs root and the vidovurodore executable");
+    VIDOVURODORE_CERE(!CaleaNginx().empty(), "needs nginx (scripts/pregateste.sh installs it)");
   }
 };
 

@@ -5,6 +5,7 @@
 #include "actualizare/stare.h"
 #include "platforma/fisiere.h"
 #include "tests/e2e/scena.h"
+#include "tests/suport/cerinte.h"
 
 namespace e2e {
 namespace {
@@ -15,7 +16,7 @@ using actualizare::Stare;
 class OData : public ::testing::Test, protected Scena {
  protected:
   void SetUp() override {
-    if (!SePoate()) GTEST_SKIP() << "needs root and the vidovurodore executable";
+    VIDOVURODORE_CERE(SePoate(), "needs root and the vidovurodore executable");
   }
 };
 

@@ -16,6 +16,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scena.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/semnare.h"
 #include "tests/suport/utilizator_nobody.h"
 
@@ -45,11 +46,9 @@ std::map<std::string, std::string> Instantaneu(const std::string& dir) {
 class StareCuvant : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (CaleaVidovurodore().empty()) GTEST_SKIP() << "no vidovurodore in this build";
-    if (::geteuid() != 0 || suport::UidNobody() == 0) {
-      if (std::getenv("CI")) FAIL() << "needs root and the user nobody";
-      GTEST_SKIP() << "needs root and the user nobody";
-    }
+    VIDOVURODORE_CERE(!CaleaVidovurodore().empty(), "no vidovurodore in this build");
+    VIDOVURODORE_CERE(::geteuid() == 0 && suport::UidNobody() != 0,
+                      "needs root and the user nobody");
   }
   Rezultat ruleaza(std::vector<std::string> args, std::optional<unsigned> uid = std::nullopt) {
     auto r = Ruleaza(
@@ -164,11 +163,8 @@ TEST_F(StareCuvant, AlteCuvinte) {
 class Diagnostic : public ::testing::Test, protected Scena {
  protected:
   void SetUp() override {
-    if (!SePoate() || suport::UidNobody() == 0) {
-      if (std::getenv("CI"))
-        FAIL() << "needs root, the user nobody and the vidovurodore executable";
-      GTEST_SKIP() << "needs root, the user nobody and the vidovurodore executable";
-    }
+    VIDOVURODORE_CERE(SePoate() && suport::UidNobody() != 0,
+                      "needs root, the user nobody and the vidovurodore executable");
   }
   // One run, which must leave the data folder as it found it.
   Rezultat diagnostic(std::optional<unsigned> uid = std::nullopt) {

@@ -18,6 +18,7 @@
 #include "platforma/json.h"
 #include "platforma/text_windows.h"
 #include "tests/e2e/scena_windows.h"
+#include "tests/suport/cerinte.h"
 
 namespace e2e {
 namespace {
@@ -52,7 +53,7 @@ std::optional<DWORD> Numar(const wchar_t* valoare) {
 }
 
 TEST(StareWindows, ServiciulDinManagerSiVerdictul) {
-  if (CaleaVidovurodore().empty()) GTEST_SKIP() << "no vidovurodore in this build";
+  VIDOVURODORE_CERE(!CaleaVidovurodore().empty(), "no vidovurodore in this build");
   ScenaWindows s;
   const std::string cale = platforma::Alatura(s.dirDate, "stare.json");
   actualizare::Stare laZi;
@@ -106,7 +107,7 @@ TEST(StareWindows, ServiciulDinManagerSiVerdictul) {
 // Each event's message, read from the executable as the Event Log reads it, with the event's
 // one string put in.
 TEST(EvenimenteWindows, FiecareIdAreMesajInExecutabil) {
-  if (CaleaVidovurodore().empty()) GTEST_SKIP() << "no vidovurodore in this build";
+  VIDOVURODORE_CERE(!CaleaVidovurodore().empty(), "no vidovurodore in this build");
   const HMODULE m = LoadLibraryExW(platforma::Lat(CaleaVidovurodore()).c_str(), nullptr,
                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_TRUE(m) << GetLastError();

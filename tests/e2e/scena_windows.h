@@ -20,18 +20,21 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/harness_windows.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/nginx_tls.h"
 #include "tests/suport/semnare_cod.h"
 
 namespace e2e {
 
 inline constexpr char kServiciu[] = "TolvaneVadedarVidovurodore";
 
-// The publisher's certificates for the whole run. The authority enters no trust store: Wine does
-// not check the chain of an Authenticode signature (see the publisher-check tests).
+// The publisher's certificates for the whole run. The authority is in the machine's Root store
+// (the prefix's) while the test program runs: the service and the guard, processes of their own,
+// trust the installers' signatures, and the HTTPS tests' server certificates, only through it.
 struct SemnareWindows {
   static SemnareWindows& Toata();
   suport::DirectorTemporar dir;
   suport::AutoritateTest ca{dir.sub("ca"), "Autoritate de test vidovurodore"};
+  suport::IncredereTls incredere{ca.certificat()};
   suport::Semnatar editor = ca.Emite({kEditor, kEditor});
 };
 

@@ -14,6 +14,7 @@
 #include "platforma/eroare_windows.h"
 #include "platforma/text_windows.h"
 #include "tests/e2e/scena_windows.h"
+#include "tests/suport/cerinte.h"
 #include "vidovurodore/setari.h"
 
 namespace e2e {
@@ -25,7 +26,7 @@ using vidovurodore::ManerServiciu;
 class ServiciulWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (CaleaVidovurodore().empty()) GTEST_SKIP() << "no vidovurodore in this build";
+    VIDOVURODORE_CERE(!CaleaVidovurodore().empty(), "no vidovurodore in this build");
   }
 };
 

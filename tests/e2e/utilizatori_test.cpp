@@ -9,6 +9,7 @@
 
 #include "tests/e2e/scena.h"
 #include "tests/suport/utilizator_nobody.h"
+#include "tests/suport/cerinte.h"
 
 namespace e2e {
 namespace {
@@ -26,8 +27,8 @@ mode_t ModulLui(const std::string& cale) {
 class Utilizatori : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!SePoate()) GTEST_SKIP() << "needs root and the vidovurodore executable";
-    if (suport::UidNobody() == 0) GTEST_SKIP() << "needs the user nobody";
+    VIDOVURODORE_CERE(SePoate(), "needs root and the vidovurodore executable");
+    VIDOVURODORE_CERE(suport::UidNobody() != 0, "needs the user nobody");
   }
 
   // Scena with "the service runs" for its data folder, 2.0.15 published, the agent idle as

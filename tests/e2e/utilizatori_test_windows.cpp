@@ -19,6 +19,7 @@
 #include "platforma/fisiere.h"
 #include "platforma/text_windows.h"
 #include "tests/e2e/scena_windows.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/drepturi_windows.h"
 
 namespace e2e {
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 class UtilizatoriWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (CaleaVidovurodore().empty()) GTEST_SKIP() << "no vidovurodore in this build";
+    VIDOVURODORE_CERE(!CaleaVidovurodore().empty(), "no vidovurodore in this build");
   }
 };
 

@@ -15,6 +15,7 @@
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"
 #include "platforma/text.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/jurnal_prins.h"
 #include "tests/suport/port_neascultat.h"
@@ -78,7 +79,7 @@ TEST(Paza, AdresaAltaDecatBuclaNuEAgentul) {
 class PortulAgentului : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (test::AgentulFals().empty()) GTEST_SKIP() << "the fake agent is not built";
+    VIDOVURODORE_CERE(!test::AgentulFals().empty(), "the fake agent is not built");
     jurnalVechi = platforma::SeteazaIesireaJurnalului(jurnal);
   }
   void TearDown() override {

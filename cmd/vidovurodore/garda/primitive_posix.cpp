@@ -14,10 +14,12 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "cmd/vidovurodore/os/copil_posix.h"
 #include "cmd/vidovurodore/os/serviciu_activ.h"
 #include "platforma/fisiere.h"
+#include "platforma/jurnal.h"
 #include "platforma/text.h"
 
 namespace vidovurodore {
@@ -30,6 +32,7 @@ using platforma::Fel;
 
 constexpr char kCaleUtilizator[] = "/usr/local/bin:/usr/bin:/bin";
 constexpr char kCaleRoot[] = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+constexpr char kCaleVersiune[] = "/usr/bin:/bin";
 
 Eroare eroareSistem(const std::string& ce, int e) {
   const Fel fel = e == ENOENT || e == ESRCH   ? Fel::Negasit
@@ -130,6 +133,32 @@ Poate<Utilizator> utilizatorul(uid_t uid) {
     u.mediu.push_back(std::string("ProgramFiles=") + pf);
   }
   return u;
+}
+
+// The rights of the user nobody, with the groups initgroups would give it.
+Poate<posix::Identitate> nimeni() {
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* gasit = nullptr;
+  int e;
+  while ((e = getpwnam_r("nobody", &pw, buf.data(), buf.size(), &gasit)) == ERANGE) {
+    buf.resize(buf.size() * 2);
+  }
+  if (gasit == nullptr) {
+    if (e != 0) return Esec(eroareSistem("getpwnam_r nobody", e));
+    return Esec("utilizatorul nobody nu există", Fel::Negasit);
+  }
+  auto u = utilizatorul(pw.pw_uid);
+  if (!u) return Esec(u.error());
+  return std::move(u->identitate);
+}
+
+// A machine without nobody gets the agent's program run as root, as before: said once per
+// process.
+void nimeniLipseste(const Eroare& e) {
+  static std::once_flag spus;
+  std::call_once(
+      spus, [&] { platforma::Jurnal("[garda] versiunea agentului se cere ca root: " + e.text()); });
 }
 
 }  // namespace
@@ -274,9 +303,22 @@ Poate<void> pornesteCaOmul(const std::string& unde, const std::string& exe,
 }
 
 std::string versiuneaBinaruluiOS(const std::string& exe, Durata limita) {
+  // The agent's program is not this program: as root it runs as nobody, in the agent's own
+  // folder, with an environment of its own (no loader variables of this process's, the system's
+  // folders alone on PATH).
   posix::Lansare l;
   l.exe = exe;
   l.argumente = {"--versiune"};
+  l.mediu = std::vector<std::string>{std::string("PATH=") + kCaleVersiune};
+  l.director = platforma::DirectorulLui(exe);
+  if (geteuid() == 0) {
+    auto nobody = nimeni();
+    if (!nobody) {
+      nimeniLipseste(nobody.error());
+    } else {
+      l.ca = std::move(*nobody);
+    }
+  }
   std::string iesire;
   const auto t = posix::RuleazaCuLimita(std::move(l), limita, &iesire);
   if (!t || t->expirat || t->cod != 0) return "";

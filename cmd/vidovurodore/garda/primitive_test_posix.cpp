@@ -22,6 +22,7 @@
 #include "cmd/vidovurodore/garda/primitive_posix.h"
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/jurnal_prins.h"
 
@@ -201,7 +202,7 @@ TEST_F(Agenti, CerereaDeIesireOpresteCeAscultaIarForțaRestul) {
 
 TEST_F(Agenti, EvenimentulUneiSesiuniAjungeDoarLaEa) {
   const auto nobody = utilizatorNobody();
-  if (getuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
+  VIDOVURODORE_CERE(getuid() == 0 && nobody, "needs root and the user nobody");
   const pid_t alRootului = procese.porneste(agent(), {"300"});
   const pid_t alLuiNobody = procese.porneste(agent(), {"300"}, false, nobody);
   const auto vizibil = [this](pid_t pid) { return procese.alNostru(pid); };
@@ -298,12 +299,19 @@ TEST_F(Programe, VersiuneaDinPrimulRandAlIesirii) {
       {"nimic tipărit", "exit 0", ""},
       {"agățat", "echo 2.0.16; exec sleep 30", "", 500ms},
       // A program left behind keeps the output open; the answer does not wait for it.
-      {"lasă un copil în urmă", "sleep 30 &\necho $! > \"$0.copil\"\necho 2.0.17", "2.0.17"},
+      {"lasă un copil în urmă", "sleep 30 &\necho $! > @URME@/copil\necho 2.0.17", "2.0.17"},
   };
+  // As root the program runs as nobody, who may write only here.
+  suport::DirectorTemporar urme;
+  fs::permissions(urme.cale(), fs::perms(0777));
   for (const auto& c : cazuri) {
     suport::DirectorTemporar program;
     const std::string exe = program.sub("nubrisk-tray.exe");
-    scrieProgram(exe, "#!/bin/sh\n" + c.corp + "\n");
+    std::string corp = c.corp;
+    if (const auto i = corp.find("@URME@"); i != std::string::npos) {
+      corp.replace(i, 6, urme.cale().string());
+    }
+    scrieProgram(exe, "#!/bin/sh\n" + corp + "\n");
     auto o = optiuniPrimitive(d.sub("date"), "");
     o.folderProgram = program.cale().string();
     o.limitaVersiune = c.limita;
@@ -311,8 +319,9 @@ TEST_F(Programe, VersiuneaDinPrimulRandAlIesirii) {
     const auto inceput = std::chrono::steady_clock::now();
     EXPECT_EQ(p.VersiuneaBinarului(), c.versiune) << c.nume;
     EXPECT_LT(std::chrono::steady_clock::now() - inceput, 5s) << c.nume;
-    if (const auto copil = platforma::CitesteFisier(exe + ".copil")) {
+    if (const auto copil = platforma::CitesteFisier(urme.sub("copil"))) {
       kill(std::stoi(*copil), SIGKILL);
+      platforma::StergeFisier(urme.sub("copil"));
     }
   }
   EXPECT_EQ(versiuneaBinaruluiOS(cale("lipsă.exe")), "");
@@ -327,6 +336,22 @@ TEST_F(Programe, VersiuneaDinPrimulRandAlIesirii) {
   primitivePosix p(o, [](pid_t) { return false; });
   EXPECT_EQ(p.VersiuneaBinarului(), "");
   EXPECT_FALSE(platforma::Exista(exe + ".a-rulat"));
+}
+
+// As root, the agent's program is asked for its version as nobody, in its own folder, with the
+// system's folders alone on PATH and nothing else of this process's environment.
+TEST_F(Programe, VersiuneaCaNobodyInFolderulAgentului) {
+  VIDOVURODORE_CERE(geteuid() == 0 && utilizatorNobody(), "needs root and the user nobody");
+  suport::DirectorTemporar program;
+  const std::string exe = program.sub("nubrisk-tray.exe");
+  scrieProgram(exe,
+               "#!/bin/sh\n"
+               "[ \"$(pwd -P)\" = \"$(cd \"$(dirname \"$0\")\" && pwd -P)\" ] && acasa=acasa\n"
+               "echo \"$(id -un) ${acasa:-aiurea} $PATH ${VIDOVURODORE_PROBA:-curat}\"\n");
+  setenv("VIDOVURODORE_PROBA", "mostenit", 1);
+  const std::string faptele = versiuneaBinaruluiOS(exe);
+  unsetenv("VIDOVURODORE_PROBA");
+  EXPECT_EQ(faptele, "nobody acasa /usr/bin:/bin curat");
 }
 
 // A script that records its arguments, working folder and environment, then marks itself done.
@@ -460,7 +485,7 @@ TEST_F(Programe, PornireaEsueazaCuMotivul) {
 
 TEST_F(Programe, CaNobodyCuDrepturileSiMediulLui) {
   const auto nobody = utilizatorNobody();
-  if (getuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
+  VIDOVURODORE_CERE(getuid() == 0 && nobody, "needs root and the user nobody");
   fs::permissions(d.cale(), fs::perms(0755));
   const std::string exe = cale("înregistrează");
   scrieProgram(exe, kInregistreaza);

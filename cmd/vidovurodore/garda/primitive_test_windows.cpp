@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -55,9 +56,95 @@ void scrieIntreg(const std::wstring& cale, const std::string& text) {
   MoveFileExW(tmp.c_str(), cale.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
+// What the program runs with, in one line of at most 40 bytes (the version query keeps no more):
+// "p<n>" privileges other than SeChangeNotify, "i<rid>" its integrity level in hexadecimal,
+// "a" and "u" the Administrators group and its own account (D deny-only, E enabled, - absent),
+// "d1" when its working folder is its own folder, "c1" when its PATH is the system's folders
+// alone and the variable VIDOVURODORE_PROBA of its parent did not reach it.
+std::string faptele(const std::wstring& cale) {
+  HANDLE t = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &t);
+  auto informatie = [t](TOKEN_INFORMATION_CLASS c) {
+    DWORD n = 0;
+    GetTokenInformation(t, c, nullptr, 0, &n);
+    std::vector<BYTE> b(n);
+    if (n == 0 || !GetTokenInformation(t, c, b.data(), n, &n)) b.clear();
+    return b;
+  };
+  const auto stare = [](DWORD atribute) {
+    return (atribute & SE_GROUP_USE_FOR_DENY_ONLY) ? "D"
+           : (atribute & SE_GROUP_ENABLED)         ? "E"
+                                                   : "?";
+  };
+  std::string r = "p";
+  auto priv = informatie(TokenPrivileges);
+  int numar = 0;
+  LUID notificare{};
+  LookupPrivilegeValueW(nullptr, SE_CHANGE_NOTIFY_NAME, &notificare);
+  if (!priv.empty()) {
+    const auto* p = reinterpret_cast<const TOKEN_PRIVILEGES*>(priv.data());
+    for (DWORD i = 0; i < p->PrivilegeCount; ++i) {
+      const LUID l = p->Privileges[i].Luid;
+      numar += !(l.LowPart == notificare.LowPart && l.HighPart == notificare.HighPart);
+    }
+  }
+  r += std::to_string(numar) + " i";
+  auto eticheta = informatie(TokenIntegrityLevel);
+  if (!eticheta.empty()) {
+    const PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(eticheta.data())->Label.Sid;
+    char hex[16];
+    snprintf(hex, sizeof hex, "%lx", *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1));
+    r += hex;
+  }
+  r += " a";
+  BYTE admin[SECURITY_MAX_SID_SIZE];
+  DWORD n = sizeof admin;
+  CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admin, &n);
+  auto grupuri = informatie(TokenGroups);
+  std::string a = "-";
+  if (!grupuri.empty()) {
+    const auto* g = reinterpret_cast<const TOKEN_GROUPS*>(grupuri.data());
+    for (DWORD i = 0; i < g->GroupCount; ++i) {
+      if (EqualSid(g->Groups[i].Sid, admin)) a = stare(g->Groups[i].Attributes);
+    }
+  }
+  r += a + " u";
+  auto user = informatie(TokenUser);
+  r +=
+      user.empty() ? "-" : stare(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Attributes);
+  CloseHandle(t);
+
+  std::wstring folder(32768, L'\0');
+  folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+  std::wstring alMeu = cale.substr(0, cale.find_last_of(L"\\/"));
+  r += CompareStringOrdinal(folder.c_str(), -1, alMeu.c_str(), -1, TRUE) == CSTR_EQUAL ||
+               CompareStringOrdinal(folder.c_str(), -1, (alMeu + L"\\").c_str(), -1, TRUE) ==
+                   CSTR_EQUAL
+           ? " d1"
+           : " d0";
+  auto variabila = [](const wchar_t* nume) {
+    std::wstring v(32768, L'\0');
+    const DWORD k = GetEnvironmentVariableW(nume, v.data(), static_cast<DWORD>(v.size()));
+    v.resize(k);
+    return k == 0 ? std::wstring() : v;
+  };
+  const std::wstring w = variabila(L"SystemRoot");
+  const bool curat =
+      !w.empty() && variabila(L"PATH") == w + L"\\System32;" + w + L";" + w + L"\\System32\\Wbem" &&
+      variabila(L"VIDOVURODORE_PROBA").empty();
+  r += curat ? " c1" : " c0";
+  return r;
+}
+
+// Wine says that it is Wine through an export of its ntdll.
+bool SubWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 // A copy of this program under another name plays a part and never reaches the tests:
 //   cod-<n>.exe       records its arguments in <exe>.argumente and exits with n;
 //   versiune.exe      prints two lines when its only argument is --versiune, else exits with 9;
+//   jeton.exe         prints what it runs with (see faptele);
 //   nubrisk-tray.exe  creates its session's stop event and the global one, writes <exe>.gata and
 //                     exits when one is set; given "surd", it ignores them;
 //   inregistreaza.exe records its arguments and working folder in <exe>.ok;
@@ -90,6 +177,13 @@ const bool kRol = [] {
     const char text[] = "2.0.16\r\nalt rând\r\n";
     DWORD scris = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, sizeof text - 1, &scris, nullptr);
+    ExitProcess(0);
+  }
+  if (nume == L"jeton.exe") {
+    const std::string text = faptele(cale) + "\r\n";
+    DWORD scris = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &scris,
+              nullptr);
     ExitProcess(0);
   }
   if (nume == L"nubrisk-tray.exe") {
@@ -331,6 +425,30 @@ TEST_F(Programe, VersiuneaDinPrimulRand) {
   EXPECT_EQ(versiuneaBinaruluiOS(cale("cod-1.exe")), "");
   EXPECT_EQ(versiuneaBinaruluiOS(cale("agatat.exe"), 2s), "");
   EXPECT_EQ(versiuneaBinaruluiOS(cale("lipsă.exe")), "");
+}
+
+// The agent's program runs with a token made from this process's: no privilege but
+// SeChangeNotify, low integrity (0x1000), Administrators and its own account deny-only (as the
+// service, the system account), in its own folder, with the system's folders alone on PATH and
+// nothing of this process's environment. What Wine cannot show: that Windows then denies the
+// program's libraries any write above low integrity and every access granted to the
+// administrators or the system alone, so that a library found in a folder users may write (the
+// program's own, the working folder, PATH) gets no more than a standard user's rights.
+// Wine keeps the parent's integrity label and leaves the account itself as it was, so those two
+// facts are asked of Windows alone.
+TEST_F(Programe, VersiuneaCuJetonulRestrans) {
+  copieAMea(cale("agent/jeton.exe"));
+  SetEnvironmentVariableW(L"VIDOVURODORE_PROBA", L"1");
+  const std::string faptele = versiuneaBinaruluiOS(cale("agent/jeton.exe"));
+  SetEnvironmentVariableW(L"VIDOVURODORE_PROBA", nullptr);
+  const auto are = [&](const char* fapt) {
+    return (" " + faptele + " ").find(std::string(" ") + fapt + " ") != std::string::npos;
+  };
+  for (const char* fapt : {"p0", "aD", "d1", "c1"})
+    EXPECT_TRUE(are(fapt)) << fapt << ": " << faptele;
+  if (!SubWine()) {
+    for (const char* fapt : {"i1000", "uD"}) EXPECT_TRUE(are(fapt)) << fapt << ": " << faptele;
+  }
 }
 
 TEST_F(Programe, AgentiiGasitiOpritiPrinEvenimenteSiOmorati) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -15,10 +16,12 @@
 
 #include "cmd/vidovurodore/garda/primitive_os.h"
 #include "cmd/vidovurodore/os/copil_windows.h"
+#include "cmd/vidovurodore/os/jeton_restrans_windows.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "cmd/vidovurodore/os/serviciu_activ.h"
 #include "platforma/eroare_windows.h"
+#include "platforma/fisiere.h"
 #include "platforma/jurnal.h"
 #include "platforma/text.h"
 #include "platforma/text_windows.h"
@@ -54,6 +57,15 @@ class ManerProcesWindows final : public actualizare::ManerProces {
 HANDLE manerul(const procesAgent& p) {
   const auto* m = dynamic_cast<const ManerProcesWindows*>(p.h.get());
   return m == nullptr ? nullptr : m->get();
+}
+
+// A Windows that refuses the confined token gets the agent's program run as before: said once
+// per process, since it holds for every later run.
+void jetonRefuzat(const Eroare& e) {
+  static std::once_flag spus;
+  std::call_once(spus, [&] {
+    platforma::Jurnal("[garda] versiunea agentului se cere fără jetonul restrâns: " + e.text());
+  });
 }
 
 class primitiveWindows final : public primitiveComune {
@@ -204,14 +216,28 @@ std::string versiuneaBinaruluiOS(const std::string& exe, Durata limita) {
   // Only the child keeps the writing end; this side reads.
   SetHandleInformation(citire.get(), HANDLE_FLAG_INHERIT, 0);
   std::string iesire;
-  const auto t = windows::RuleazaCuLimita({.exe = exe,
-                                           .argumente = {"--versiune"},
-                                           .flags = CREATE_NO_WINDOW,
-                                           .limita = limita,
-                                           .intrare = nul->get(),
-                                           .scriere = scriere.get(),
-                                           .citire = citire.get(),
-                                           .iesire = &iesire});
+  // The agent's program is not this program: whatever it loads from its folder, the working
+  // folder or PATH runs with a confined token, in the agent's own folder, with only the system's
+  // folders on PATH.
+  const std::wstring mediu = windows::MediulRestrans();
+  windows::Lansare l{.exe = exe,
+                     .argumente = {"--versiune"},
+                     .flags = CREATE_NO_WINDOW,
+                     .limita = limita,
+                     .intrare = nul->get(),
+                     .scriere = scriere.get(),
+                     .citire = citire.get(),
+                     .iesire = &iesire,
+                     .mediu = &mediu,
+                     .director = platforma::DirectorulLui(exe)};
+  auto jeton = windows::JetonRestrans();
+  if (jeton) {
+    l.jeton = jeton->get();
+  } else {
+    jetonRefuzat(jeton.error());
+  }
+  const auto t = windows::RuleazaCuLimita(l);
+  if (t && t->faraJeton) jetonRefuzat(*t->faraJeton);
   if (!t || t->expirat || t->cod != 0) return "";
   return primaLinie(iesire);
 }

@@ -26,12 +26,30 @@ struct Pornit {
   Maner fir;
 };
 
-Poate<Pornit> porneste(const Lansare& l) {
+// Errors with which Windows refuses a token for a new process (a privilege it wants, a token of
+// a kind it does not take), as opposed to a program that cannot be run at all.
+bool refuzaJetonul(DWORD cod) {
+  switch (cod) {
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_BAD_TOKEN_TYPE:
+    case ERROR_TOKEN_ALREADY_IN_USE:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_CALL_NOT_IMPLEMENTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Poate<Pornit> porneste(const Lansare& l, std::optional<platforma::Eroare>& faraJeton) {
   auto cale = LatFaraNul(l.exe);
   if (!cale) return Esec(cale.error());
   for (const auto& a : l.argumente) {
     if (auto r = LatFaraNul(a); !r) return Esec(r.error());
   }
+  auto director = LatFaraNul(l.director);
+  if (!director) return Esec(director.error());
   std::wstring linie = platforma::Lat(LinieDeComanda(l.exe, l.argumente));
 
   // Only these handles reach the child, whatever else this process holds.
@@ -52,9 +70,24 @@ Poate<Pornit> porneste(const Lansare& l) {
   si.StartupInfo.hStdError = l.intrare;
   si.lpAttributeList = (*atribute)->get();
 
+  DWORD flags = l.flags | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT;
+  void* mediu = nullptr;
+  if (l.mediu) {
+    flags |= CREATE_UNICODE_ENVIRONMENT;
+    mediu = const_cast<wchar_t*>(l.mediu->c_str());
+  }
+  const wchar_t* folder = director->empty() ? nullptr : director->c_str();
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(cale->c_str(), linie.data(), nullptr, nullptr, TRUE,
-                      l.flags | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+  if (l.jeton != nullptr) {
+    if (CreateProcessAsUserW(l.jeton, cale->c_str(), linie.data(), nullptr, nullptr, TRUE, flags,
+                             mediu, folder, &si.StartupInfo, &pi)) {
+      return Pornit{Maner(pi.hProcess), Maner(pi.hThread)};
+    }
+    const DWORD cod = GetLastError();
+    if (!refuzaJetonul(cod)) return Esec(platforma::EroareWindows(cod));
+    faraJeton = platforma::EroareWindows(cod);
+  }
+  if (!CreateProcessW(cale->c_str(), linie.data(), nullptr, nullptr, TRUE, flags, mediu, folder,
                       &si.StartupInfo, &pi)) {
     return Esec(platforma::EroareWindows(GetLastError()));
   }
@@ -190,10 +223,10 @@ Poate<Maner> DispozitivulNul() {
 }
 
 Poate<Terminare> RuleazaCuLimita(const Lansare& l) {
-  auto pornit = porneste(l);
+  Terminare t;
+  auto pornit = porneste(l, t.faraJeton);
   if (!pornit) return Esec(pornit.error());
   const HANDLE proces = pornit->proces.get();
-  Terminare t;
   auto slujba = slujbaPentru(proces);
   if (!slujba) {
     // Ran as before: only the program itself is watched and ended.

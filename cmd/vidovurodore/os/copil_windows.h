@@ -49,6 +49,12 @@ struct Lansare {
   // With `iesire`: the reading end of the output pipe, and where its bytes are collected.
   HANDLE citire = nullptr;
   std::string* iesire = nullptr;
+  // With `jeton`: started as that token (CreateProcessAsUserW), else as this process. Where
+  // Windows refuses to start a program with the token, it is started as this process and
+  // Terminare::faraJeton says why.
+  HANDLE jeton = nullptr;
+  const std::wstring* mediu = nullptr;  // a whole environment block; none: this process's
+  std::string director;                 // the working folder; empty: this process's
 };
 
 // How a run with a time limit ended.
@@ -60,6 +66,8 @@ struct Terminare {
   // Why the program ran outside a job of its own, so that only it was watched and ended; none
   // when it ran in one.
   std::optional<platforma::Eroare> faraSlujba;
+  // Why the program ran as this process although a token was given; none when it ran as that.
+  std::optional<platforma::Eroare> faraJeton;
 };
 
 // Starts the child, window hidden, inheriting only its standard handles, in a job of its own that

@@ -11,6 +11,7 @@
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/jurnal_fisier.h"
 #include "platforma/fisiere.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/director_temporar.h"
 
 namespace vidovurodore {
@@ -38,7 +39,7 @@ std::string Folder(const suport::DirectorTemporar& d, const std::string& nume, m
 }
 
 TEST(DrepturiPosix, VerificaProprietariiSiModurileDeLaRadacina) {
-  if (::geteuid() != 0) GTEST_SKIP() << "other owners need root";
+  VIDOVURODORE_CERE(::geteuid() == 0, "other owners need root");
   suport::DirectorTemporar d;
   const std::vector<CazDrepturi> cazuri = {
       {"0755 al lui root", [&] { return Folder(d, "bun", 0755); }, false, ""},

@@ -10,6 +10,7 @@
 #include "cmd/vidovurodore/os/copil_posix.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "platforma/fisiere.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/director_temporar.h"
 
 namespace vidovurodore {
@@ -67,7 +68,7 @@ TEST(RuleazaDin, ProgramulDinAcelFisier) {
 // Any user may run the guard's copy (0755 in a 0755 folder): such a process must not pass for a
 // guard that still works, or no update would ever start again.
 TEST(RuleazaDin, CopiaRulataDeAltUtilizatorNuSeNumara) {
-  if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  VIDOVURODORE_CERE(::geteuid() == 0, "running as another user needs root");
   suport::DirectorTemporar d;
   const std::string copie = d.sub("garda/somn");
   std::filesystem::create_directories(platforma::CaleDin(d.sub("garda")));

@@ -15,7 +15,7 @@
 namespace vidovurodore::test {
 
 // The platform's check trusting the authority in the PEM file `autoritate`. Linux: that authority
-// alone. Windows: the system's check, as Wine does not enforce chain trust.
+// alone. Windows: the system's check with the authority in the machine's Root store for the call.
 [[nodiscard]] platforma::Poate<void> VerificaCuAutoritatea(const std::string& cale,
                                                            const std::string& autoritate);
 

@@ -11,6 +11,7 @@
 #include "cmd/vidovurodore/semnatura/semnatura.h"
 #include "cmd/vidovurodore/semnatura/semnatura_posix.h"
 #include "cmd/vidovurodore/semnatura/semnatura_test.h"
+#include "tests/suport/cerinte.h"
 
 namespace vidovurodore::test {
 
@@ -156,7 +157,7 @@ TEST_F(SemnaturaTest, PacheteDeMaiMulteBlocuri) {
 // The kit's installation in the system's store, which the end-to-end tests rely on, and the
 // check's use of that store. Slow (update-ca-certificates runs twice) and needs root.
 TEST_F(SemnaturaTest, AutoritateaInstalataInSistem) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to change the system's trust store";
+  VIDOVURODORE_CERE(geteuid() == 0, "needs root to change the system's trust store");
   const std::string semnat = PeSemnat("semnat.exe", Editor());
   {
     suport::CaDeTestInstalata instalata(autoritate().certificat());

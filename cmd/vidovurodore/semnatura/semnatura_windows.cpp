@@ -6,7 +6,10 @@
 #include <wintrust.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cmd/vidovurodore/semnatura/semnatura.h"
@@ -137,6 +140,77 @@ class Certificat {
 };
 
 // --- Security-critical: the system's trust in the file's Authenticode signature.
+
+// The error that Windows' base chain policy gives for a chain's error bits; none when they hold no
+// error it refuses.
+std::optional<HRESULT> eroareaLantului(DWORD biti) {
+  const std::pair<DWORD, HRESULT> tabel[] = {
+      {CERT_TRUST_IS_NOT_SIGNATURE_VALID, TRUST_E_CERT_SIGNATURE},
+      {CERT_TRUST_IS_REVOKED, CRYPT_E_REVOKED},
+      {CERT_TRUST_IS_UNTRUSTED_ROOT, CERT_E_UNTRUSTEDROOT},
+      {CERT_TRUST_IS_PARTIAL_CHAIN, CERT_E_CHAINING},
+      {CERT_TRUST_IS_CYCLIC, CERT_E_CHAINING},
+      {CERT_TRUST_IS_NOT_TIME_VALID, CERT_E_EXPIRED},
+      {CERT_TRUST_IS_NOT_VALID_FOR_USAGE, CERT_E_WRONG_USAGE},
+      {CERT_TRUST_INVALID_BASIC_CONSTRAINTS, TRUST_E_BASIC_CONSTRAINTS},
+  };
+  for (const auto& [bit, cod] : tabel) {
+    if (biti & bit) return cod;
+  }
+  return std::nullopt;
+}
+
+// The chain that WinVerifyTrustEx built for the first signer (at the signature's time stamp, when
+// it has one), judged again: its own error bits and the Authenticode policy, then the signer's
+// certificate for code signing (a certificate that names its usages must name this one; one that
+// names none is good for all, as Windows takes it). Windows' own verification has already done all
+// of it, so there this refuses nothing more; Wine's does none of it, and accepts a signer whose
+// chain reaches no trusted root.
+[[nodiscard]] Poate<void> verificaLantul(HANDLE stare) {
+  CRYPT_PROVIDER_DATA* date = WTHelperProvDataFromStateData(stare);
+  CRYPT_PROVIDER_SGNR* semnatar =
+      date == nullptr ? nullptr : WTHelperGetProvSignerFromChain(date, 0, FALSE, 0);
+  if (semnatar == nullptr || semnatar->pChainContext == nullptr ||
+      semnatar->pChainContext->cChain == 0 || semnatar->pChainContext->rgpChain[0]->cElement == 0) {
+    return platforma::Esec(EroareWindows(static_cast<DWORD>(CERT_E_CHAINING)));
+  }
+  // The chain's own verdict first: Wine's policy passes a chain that ends before any root.
+  if (const auto cod = eroareaLantului(semnatar->pChainContext->TrustStatus.dwErrorStatus)) {
+    return platforma::Esec(EroareWindows(static_cast<DWORD>(*cod)));
+  }
+  CERT_CHAIN_POLICY_PARA para{};
+  para.cbSize = sizeof para;
+  CERT_CHAIN_POLICY_STATUS verdict{};
+  verdict.cbSize = sizeof verdict;
+  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_AUTHENTICODE, semnatar->pChainContext,
+                                        &para, &verdict)) {
+    return platforma::Esec(EroareWindows(GetLastError()));
+  }
+  if (verdict.dwError != 0) return platforma::Esec(EroareWindows(verdict.dwError));
+
+  const PCCERT_CONTEXT cert = semnatar->pChainContext->rgpChain[0]->rgpElement[0]->pCertContext;
+  DWORD n = 0;
+  if (!CertGetEnhancedKeyUsage(cert, 0, nullptr, &n)) {
+    // No usages named: good for all.
+    if (GetLastError() == static_cast<DWORD>(CRYPT_E_NOT_FOUND)) return {};
+    return platforma::Esec(EroareWindows(GetLastError()));
+  }
+  std::vector<std::uint64_t> buf((n + 7) / 8);
+  auto* utilizari = reinterpret_cast<CERT_ENHKEY_USAGE*>(buf.data());
+  if (!CertGetEnhancedKeyUsage(cert, 0, utilizari, &n)) {
+    return platforma::Esec(EroareWindows(GetLastError()));
+  }
+  // An empty list with CRYPT_E_NOT_FOUND also means all usages; an empty one without it, none.
+  if (utilizari->cUsageIdentifier == 0 && GetLastError() == static_cast<DWORD>(CRYPT_E_NOT_FOUND)) {
+    return {};
+  }
+  for (DWORD i = 0; i < utilizari->cUsageIdentifier; ++i) {
+    if (std::string_view(utilizari->rgpszUsageIdentifier[i]) == szOID_PKIX_KP_CODE_SIGNING) {
+      return {};
+    }
+  }
+  return platforma::Esec(EroareWindows(static_cast<DWORD>(CERT_E_WRONG_USAGE)));
+}
 [[nodiscard]] Poate<void> verificaIncrederea(const std::string& cale) {
   auto lata = CaleLata(cale);
   if (!lata) return platforma::Esec(lata.error());
@@ -164,13 +238,10 @@ class Certificat {
   // whose size ends before that field means "no settings" to WinVerifyTrustEx.
 
   GUID actiune = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-  LONG rezultat;
-  {
-    StareIncredere stare(actiune, date);
-    rezultat = WinVerifyTrustEx(static_cast<HWND>(INVALID_HANDLE_VALUE), &actiune, &date);
-  }
+  StareIncredere stare(actiune, date);
+  const LONG rezultat = WinVerifyTrustEx(static_cast<HWND>(INVALID_HANDLE_VALUE), &actiune, &date);
   if (rezultat != 0) return platforma::Esec(EroareWindows(static_cast<DWORD>(rezultat)));
-  return {};
+  return verificaLantul(date.hWVTStateData);
 }
 // --- End of the security-critical part.
 
