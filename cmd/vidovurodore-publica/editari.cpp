@@ -170,6 +170,7 @@ Poate<std::string> Adauga(const Dosar& d, const Adaugare& a, const Unelte& u) {
                   " e deja publicată cu alte pachete; o versiune publicată nu se schimbă");
     }
     e.PublicatLa = existenta->second.PublicatLa;
+    e.Etapa = existenta->second.Etapa;
     if (!a.nota) e.Note = existenta->second.Note;
   }
   if (!a.faraSemnatura) {

@@ -25,7 +25,10 @@ void bucla(const std::string& dir, SemnalOprire& stop) {
   // may have written it: its folders' rules are asked at every check.
   actualizare::MemorieVerificari memorie(
       [](const std::string& cale) { return VerificaFisierul(cale).has_value(); });
-  buclaCu([&] { ciclu(dir, &memorie); }, stop, std::chrono::seconds(60));
+  // What the update server asked (Retry-After) and the back-off of failed manifest downloads:
+  // kept as long as the loop, forgotten by a restart.
+  actualizare::RabdareServer rabdare;
+  buclaCu([&] { ciclu(dir, &memorie, &rabdare); }, stop, std::chrono::seconds(60));
 }
 
 }  // namespace vidovurodore
