@@ -1,6 +1,7 @@
 // The update cycle.
 #include "actualizare/ciclu.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -105,6 +106,8 @@ class Cicl {
   const Timp acum_;
   const std::string caleStare_;
   Stare s_;
+  // The last manifest download before this cycle's.
+  Timp manifestInainte_;
 };
 
 void Cicl::ruleaza() {
@@ -119,6 +122,10 @@ void Cicl::ruleaza() {
   }
   const auto [tintaBrk, canal] = m_.TintaBrokerului();
 
+  manifestInainte_ = s_.ManifestLa;
+  if (cfg_.Rabdare && manifestInainte_.inainte(cfg_.Rabdare->descarcatLa())) {
+    manifestInainte_ = cfg_.Rabdare->descarcatLa();
+  }
   auto man = manifestul(m_, cfg_, s_, tintaBrk, acum_);
   if (!man) {
     s_.Motiv = man.error().text();
@@ -152,8 +159,8 @@ std::string Cicl::alegeTinta(const Manifest& man, const std::string& tintaBrk,
   // machine stays where it is meanwhile and says until when.
   std::string etapa;
   if (!tinta.empty()) {
-    etapa = AsteaptaEtapa(man, tinta, s_.Instalata, tinta == tintaBrk,
-                          m_.IdentificatorulMasinii(), acum_);
+    etapa = AsteaptaEtapa(man, tinta, s_.Instalata, tinta == tintaBrk, m_.IdentificatorulMasinii(),
+                          acum_);
     if (!etapa.empty()) {
       tinta.clear();
       motiv = etapa;
@@ -170,6 +177,7 @@ std::string Cicl::alegeTinta(const Manifest& man, const std::string& tintaBrk,
       s_.Faza.clear();
       s_.AsteaptaDeLa = Timp();
     }
+    s_.ImprastierePanaLa = Timp();
     if (s_.Faza.empty() || !s_.TintaLipsa.empty() || !etapa.empty()) s_.Motiv = motiv;
     inregistreaza();
     return "";
@@ -180,6 +188,29 @@ std::string Cicl::alegeTinta(const Manifest& man, const std::string& tintaBrk,
     s_.Faza.clear();
     s_.Motiv.clear();
     s_.AsteaptaDeLa = Timp();
+    s_.ImprastierePanaLa = Timp();
+    // The first manifest after a long pause (the morning after a night off) shows the same new
+    // version to every machine switched on at that hour: each waits up to 30 minutes, from its
+    // place, before its download. A machine just installed, a broker's request and the move off
+    // a withdrawn version do not wait.
+    const bool retrasa =
+        std::find(man.Retrase.begin(), man.Retrase.end(), s_.Instalata) != man.Retrase.end();
+    if (!manifestInainte_.zero() && acum_.minus(manifestInainte_) > 6h && tinta != tintaBrk &&
+        !retrasa) {
+      const double loc = LoculInFlota(kScopImprastiere, m_.IdentificatorulMasinii(), tinta);
+      s_.ImprastierePanaLa = acum_.plus(std::chrono::duration_cast<platforma::Durata>(
+          std::chrono::duration<double>(30 * 60 * loc)));
+    }
+  }
+  if (!s_.ImprastierePanaLa.zero()) {
+    if (acum_.inainte(s_.ImprastierePanaLa)) {
+      s_.Motiv = "versiunea " + tinta + " e nouă; o descarc de la " +
+                 s_.ImprastierePanaLa.rfc3339() +
+                 ", ca să nu descarce toate calculatoarele deodată";
+      inregistreaza();
+      return "";
+    }
+    s_.ImprastierePanaLa = Timp();
   }
   return tinta;
 }
@@ -281,16 +312,17 @@ Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s, const std::str
   RabdareServer* rabdare = cfg.Rabdare;
   // The service remembers its last download even where the state does not keep it (a refused
   // package's cycles write nothing), so the 6-hour rule holds there too.
-  const Timp ultima =
-      rabdare && s.ManifestLa.inainte(rabdare->descarcatLa()) ? rabdare->descarcatLa() : s.ManifestLa;
+  const Timp ultima = rabdare && s.ManifestLa.inainte(rabdare->descarcatLa())
+                          ? rabdare->descarcatLa()
+                          : s.ManifestLa;
   const bool semnalNou = !tintaBrk.empty() && tintaBrk != s.TintaCeruta &&
                          (tintaBrk != s.TintaLipsa || acum.minus(ultima) >= 5min);
   const bool cere = ultima.zero() || acum.minus(ultima) >= 6h;
   // While the server asked to be left alone, or failed downloads back off, the stored copy
   // serves; a broker's signal waits out only the server's own hold and 5 minutes.
-  const bool tinut = rabdare && !rabdare->manifestLiber(acum) &&
-                     !(semnalNou && rabdare->serverLiber(acum) &&
-                       acum.minus(rabdare->incercatLa()) >= 5min);
+  const bool tinut =
+      rabdare && !rabdare->manifestLiber(acum) &&
+      !(semnalNou && rabdare->serverLiber(acum) && acum.minus(rabdare->incercatLa()) >= 5min);
   if ((!semnalNou && !cere) || tinut) {
     auto octeti = platforma::CitesteFisier(caleM);
     auto semnatura = platforma::CitesteFisier(caleS);

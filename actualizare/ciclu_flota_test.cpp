@@ -31,6 +31,7 @@ class Masina : public Mediu {
   suport::PerecheEd25519 cheie = suport::GenereazaPereche();
   std::string canal = "2.0.16";
   std::optional<Json> etapa;  // of 2.0.16
+  std::vector<std::string> retrase;
   std::string id = "masina";
   std::optional<Eroare> eroareManifest;
   bool manifestStricat = false;
@@ -50,7 +51,8 @@ class Masina : public Mediu {
               {"seq", 5},
               {"emis_la", "2026-12-01T10:00:00Z"},
               {"canale", {{"toti", canal}}},
-              {"minim", "2.0.15"}};
+              {"minim", "2.0.15"},
+              {"retrase", retrase}};
     for (const std::string v : {"2.0.15", "2.0.16", "2.0.17"}) {
       const std::string c = Continut(v);
       const Json p = {{"cale", "rudad-evorizo/" + v + "/setup.exe"},
@@ -138,6 +140,61 @@ TEST_F(Flota, EtapeleLasaLoculDinauntru) {
   EXPECT_EQ(m.garzi, 1);
 }
 
+// The morning after a night off, a new version waits up to 30 minutes from the machine's place
+// before its first download; a machine that never downloaded a manifest, a broker's request and
+// the move off a withdrawn version do not wait.
+TEST_F(Flota, ImprastiereaDimineataDupaONoapte) {
+  struct Caz {
+    const char* nume;
+    bool noapte;  // a manifest was downloaded 8 hours before
+    bool broker, retrasa;
+    bool asteapta;
+  };
+  const Caz cazuri[] = {
+      {"dupa o noapte", true, false, false, true},
+      {"niciun manifest pana acum", false, false, false, false},
+      {"cererea brokerului", true, true, false, false},
+      {"de pe o versiune retrasa", true, false, true, false},
+  };
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.nume);
+    std::filesystem::remove_all(platforma::CaleDin(cfg.Director));
+    std::filesystem::create_directories(platforma::CaleDin(cfg.Director));
+    rabdare = RabdareServer();
+    m = Masina();
+    cfg.Chei = {m.cheie.publica};
+    if (c.noapte) {
+      m.canal = "2.0.15";
+      ASSERT_EQ(ruleaza().Tinta, "");
+      acum = acum.plus(8h);
+    }
+    m.canal = "2.0.16";
+    if (c.broker) m.broker = "2.0.16";
+    if (c.retrasa) m.retrase = {"2.0.15"};
+    Stare s = ruleaza();
+    EXPECT_EQ(s.Tinta, "2.0.16");
+    if (!c.asteapta) {
+      EXPECT_EQ(s.Faza, faza::kInstaleaza) << s.Motiv;
+      continue;
+    }
+    const Timp pana = s.ImprastierePanaLa;
+    EXPECT_TRUE(acum.inainte(pana));
+    EXPECT_FALSE(acum.plus(30min).inainte(pana));
+    EXPECT_EQ(s.Motiv, "versiunea 2.0.16 e nouă; o descarc de la " + pana.rfc3339() +
+                           ", ca să nu descarce toate calculatoarele deodată");
+    EXPECT_EQ(s.Faza, "");
+    EXPECT_EQ(m.pachete, 0);
+    if (acum.plus(1s).inainte(pana)) {
+      s = ruleaza(pana.minus(acum) - 1s);
+      EXPECT_EQ(m.pachete, 0);
+      EXPECT_EQ(s.ImprastierePanaLa, pana);
+    }
+    s = ruleaza(pana.minus(acum));
+    EXPECT_EQ(s.Faza, faza::kInstaleaza) << s.Motiv;
+    EXPECT_TRUE(s.ImprastierePanaLa.zero());
+  }
+}
+
 // A 503 with Retry-After 600: nothing is asked of the server for ten minutes, then it is asked
 // again; the state says why and until when.
 TEST_F(Flota, ServerulOcupatNuEIntrebatPanaLaReiaDupa) {
@@ -148,11 +205,14 @@ TEST_F(Flota, ServerulOcupatNuEIntrebatPanaLaReiaDupa) {
   const Timp primul = acum;
   EXPECT_EQ(s.Motiv,
             "manifestul nu s-a putut descărca: GET x: 503 Service Unavailable; cer manifestul din "
-            "nou la " + primul.plus(600s).rfc3339());
+            "nou la " +
+                primul.plus(600s).rfc3339());
   for (int i = 0; i < 9; ++i) s = ruleaza();
   EXPECT_EQ(m.manifeste, 1);
-  EXPECT_EQ(s.Motiv, "manifestul nu s-a putut descărca: GET x: 503 Service Unavailable; cer "
-                     "manifestul din nou la " + primul.plus(600s).rfc3339());
+  EXPECT_EQ(s.Motiv,
+            "manifestul nu s-a putut descărca: GET x: 503 Service Unavailable; cer "
+            "manifestul din nou la " +
+                primul.plus(600s).rfc3339());
   m.eroareManifest.reset();
   s = ruleaza();
   EXPECT_EQ(m.manifeste, 2);
@@ -170,8 +230,9 @@ TEST_F(Flota, ManifestulRefuzatSeCereTotMaiRar) {
   const Timp urmatoarea = rabdare.manifestDupa();
   Stare s = ruleaza(urmatoarea.minus(acum) - 1s);
   EXPECT_EQ(m.manifeste, 6);
-  EXPECT_TRUE(s.Motiv.starts_with("semnătura manifestului nu trece cu nicio cheie cunoscută; cer "
-                                  "manifestul din nou la "))
+  EXPECT_TRUE(
+      s.Motiv.starts_with("semnătura manifestului nu trece cu nicio cheie cunoscută; cer "
+                          "manifestul din nou la "))
       << s.Motiv;
   s = ruleaza(1s);
   EXPECT_EQ(m.manifeste, 7);
@@ -220,10 +281,11 @@ TEST_F(Flota, PoliticaDeReincercarePrinCicluri) {
   }
   EXPECT_EQ(m.garzi - garzi, 1);
 
-  // 2.0.17 comes with the next manifest: tried at once.
+  // 2.0.17 comes with the next manifest, 7 hours after the last: tried once its spread is over.
   m.canal = "2.0.17";
   s = ruleaza(7h);
   EXPECT_EQ(s.Tinta, "2.0.17");
+  if (!s.ImprastierePanaLa.zero()) s = ruleaza(s.ImprastierePanaLa.minus(acum));
   EXPECT_EQ(s.Faza, faza::kInstaleaza);
   EXPECT_EQ(m.garzi - garzi, 2);
 }

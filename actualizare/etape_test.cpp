@@ -109,8 +109,7 @@ TEST(AsteaptaEtapa, Tabel) {
        La("2026-12-09T00:00:00Z"), false, "2.0.15", true},
       {"oprita dupa loc", CuEtape(EtapaLansare{e.Inceput, 24, opritaDupa}),
        La("2026-12-09T00:00:00Z"), false, "2.0.15", false},
-      {"cerere a brokerului", CuEtape(viitoare), La("2026-12-01T00:00:00Z"), true, "2.0.15",
-       false},
+      {"cerere a brokerului", CuEtape(viitoare), La("2026-12-01T00:00:00Z"), true, "2.0.15", false},
       {"instalata retrasa", CuEtape(viitoare, {"2.0.15"}), La("2026-12-01T00:00:00Z"), false,
        "2.0.15", false},
       {"fara etape", CuEtape(std::nullopt), La("2026-12-01T00:00:00Z"), false, "2.0.15", false},
@@ -122,9 +121,10 @@ TEST(AsteaptaEtapa, Tabel) {
 
   // The reasons say how far the rollout is and when this machine's turn comes.
   const Timp acum = La("2026-12-01T02:00:00+02:00");
-  EXPECT_EQ(AsteaptaEtapa(CuEtape(e), "2.0.16", "2.0.15", false, id, acum),
-            "lansarea în etape a versiunii 2.0.16 a ajuns la 0% din calculatoare; aici vine de la " +
-                acum.plus(locului.minus(acum)).rfc3339());
+  EXPECT_EQ(
+      AsteaptaEtapa(CuEtape(e), "2.0.16", "2.0.15", false, id, acum),
+      "lansarea în etape a versiunii 2.0.16 a ajuns la 0% din calculatoare; aici vine de la " +
+          acum.plus(locului.minus(acum)).rfc3339());
   EXPECT_EQ(acum.plus(locului.minus(acum)).decalaj(), 7200);
   EXPECT_EQ(AsteaptaEtapa(CuEtape(EtapaLansare{e.Inceput, 24, "2026-12-01T00:00:00Z"}), "2.0.16",
                           "2.0.15", false, id, acum),
@@ -162,20 +162,29 @@ TEST(EtapaInManifest, CitireSiValidare) {
   };
   const Caz cazuri[] = {
       {"fara cheie", nullptr, std::nullopt, {}},
-      {"in curs", {{"inceput", "2026-12-01T00:00:00Z"}, {"ore", 24}},
-       EtapaLansare{"2026-12-01T00:00:00Z", 24, ""}, {}},
-      {"oprita", {{"inceput", "2026-12-01T00:00:00Z"}, {"ore", 24}, {"oprit_la", "2026-12-01T05:00:00+01:00"}},
-       EtapaLansare{"2026-12-01T00:00:00Z", 24, "2026-12-01T05:00:00+01:00"}, {}},
+      {"in curs",
+       {{"inceput", "2026-12-01T00:00:00Z"}, {"ore", 24}},
+       EtapaLansare{"2026-12-01T00:00:00Z", 24, ""},
+       {}},
+      {"oprita",
+       {{"inceput", "2026-12-01T00:00:00Z"},
+        {"ore", 24},
+        {"oprit_la", "2026-12-01T05:00:00+01:00"}},
+       EtapaLansare{"2026-12-01T00:00:00Z", 24, "2026-12-01T05:00:00+01:00"},
+       {}},
       {"inceput lipsa", {{"ore", 24}}, EtapaLansare{"", 24, ""}, {"2.0.16/etapa: inceput invalid"}},
       {"ore zero si oprita inainte de inceput",
        {{"inceput", "2026-12-01T00:00:00Z"}, {"ore", 0}, {"oprit_la", "2026-11-30T00:00:00Z"}},
        EtapaLansare{"2026-12-01T00:00:00Z", 0, "2026-11-30T00:00:00Z"},
        {"2.0.16/etapa: ore invalide", "2.0.16/etapa: oprit_la invalid"}},
-      {"ore peste un an", {{"inceput", "2026-12-01T00:00:00Z"}, {"ore", kOreEtapaMaxim + 1}},
+      {"ore peste un an",
+       {{"inceput", "2026-12-01T00:00:00Z"}, {"ore", kOreEtapaMaxim + 1}},
        EtapaLansare{"2026-12-01T00:00:00Z", kOreEtapaMaxim + 1, ""},
        {"2.0.16/etapa: ore invalide"}},
-      {"oprit_la fara forma", {{"inceput", "2026-12-01T00:00:00Z"}, {"ore", 2}, {"oprit_la", "ieri"}},
-       EtapaLansare{"2026-12-01T00:00:00Z", 2, "ieri"}, {"2.0.16/etapa: oprit_la invalid"}},
+      {"oprit_la fara forma",
+       {{"inceput", "2026-12-01T00:00:00Z"}, {"ore", 2}, {"oprit_la", "ieri"}},
+       EtapaLansare{"2026-12-01T00:00:00Z", 2, "ieri"},
+       {"2.0.16/etapa: oprit_la invalid"}},
   };
   for (const auto& c : cazuri) {
     const auto m = CitesteManifest(document(c.etapa));

@@ -144,7 +144,8 @@ std::vector<std::string> valideaza(const Manifest& m) {
     if (e.Etapa) {
       const auto inceput = platforma::CitesteRfc3339(e.Etapa->Inceput);
       if (!inceput) p.push_back(v + "/etapa: inceput invalid");
-      if (e.Etapa->Ore <= 0 || e.Etapa->Ore > kOreEtapaMaxim) p.push_back(v + "/etapa: ore invalide");
+      if (e.Etapa->Ore <= 0 || e.Etapa->Ore > kOreEtapaMaxim)
+        p.push_back(v + "/etapa: ore invalide");
       if (!e.Etapa->OpritLa.empty()) {
         // A pause before the start would stand for a share below nothing.
         const auto oprit = platforma::CitesteRfc3339(e.Etapa->OpritLa);

@@ -73,8 +73,8 @@ Durata PasRevenire(std::int64_t n, double loc) {
   const std::int64_t dublari = std::clamp<std::int64_t>(n - 1, 0, 6);
   const Durata pas = std::min<Durata>(std::chrono::minutes(1) * (std::int64_t{1} << dublari), 1h);
   const double factor = 0.8 + 0.4 * std::clamp(loc, 0.0, 1.0);
-  return std::chrono::duration_cast<Durata>(std::chrono::duration<double, std::nano>(
-      static_cast<double>(pas.count()) * factor));
+  return std::chrono::duration_cast<Durata>(
+      std::chrono::duration<double, std::nano>(static_cast<double>(pas.count()) * factor));
 }
 
 void RabdareServer::ocupat(const Eroare& e, const Timp& acum, const std::string& idMasina) {

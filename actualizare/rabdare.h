@@ -41,15 +41,16 @@ class RabdareServer {
     return serverLiber(acum) && !acum.inainte(manifestDupa_);
   }
   // The first instant at which the manifest may be asked again.
-  Timp manifestDupa() const { return nuInainteDe_.inainte(manifestDupa_) ? manifestDupa_ : nuInainteDe_; }
+  Timp manifestDupa() const {
+    return nuInainteDe_.inainte(manifestDupa_) ? manifestDupa_ : nuInainteDe_;
+  }
   const Timp& serverDupa() const { return nuInainteDe_; }
   // The last failure of a manifest download, recorded as the cycle's reason while it waits.
   const std::string& ultimaEroare() const { return ultimaEroare_; }
 
   // A manifest download failed with `e` at `acum`, or (`descarcat`) the manifest came and was
   // refused; `idMasina` draws the jitter of its back-off.
-  void EsecManifest(const Eroare& e, const Timp& acum, const std::string& idMasina,
-                    bool descarcat);
+  void EsecManifest(const Eroare& e, const Timp& acum, const std::string& idMasina, bool descarcat);
   void ReusitaManifest(const Timp& acum);
   // When the manifest was last downloaded (whatever its verification said), and last asked for.
   const Timp& descarcatLa() const { return descarcatLa_; }

@@ -55,11 +55,21 @@ TEST(PasRevenire, DoubleazaDeLaUnMinutLaOOraCuAbatereDinLoc) {
     Durata pas;
   };
   const Caz cazuri[] = {
-      {1, 0.5, 1min},   {2, 0.5, 2min},   {3, 0.5, 4min},  {4, 0.5, 8min},
-      {5, 0.5, 16min},  {6, 0.5, 32min},  {7, 0.5, 60min}, {8, 0.5, 60min},
-      {1000, 0.5, 60min}, {0, 0.5, 1min},
+      {1, 0.5, 1min},
+      {2, 0.5, 2min},
+      {3, 0.5, 4min},
+      {4, 0.5, 8min},
+      {5, 0.5, 16min},
+      {6, 0.5, 32min},
+      {7, 0.5, 60min},
+      {8, 0.5, 60min},
+      {1000, 0.5, 60min},
+      {0, 0.5, 1min},
       // The place moves a step by up to a fifth either way.
-      {1, 0.0, 48s},    {1, 0.75, 66s},   {7, 0.0, 48min}, {7, 0.999999999, 72min},
+      {1, 0.0, 48s},
+      {1, 0.75, 66s},
+      {7, 0.0, 48min},
+      {7, 0.999999999, 72min},
   };
   for (const auto& c : cazuri) {
     EXPECT_NEAR(std::chrono::duration<double>(PasRevenire(c.n, c.loc)).count(),

@@ -14,7 +14,7 @@ enum class Fel {
   Negasit,     // file or object does not exist
   Permisiune,  // access denied
   TimpExpirat,
-  Scriere,  // a local file could not be written (a full disk, for one)
+  Scriere,       // a local file could not be written (a full disk, for one)
   ServerOcupat,  // the server asked to be asked later (429, 503); the detail is its Retry-After
 };
 

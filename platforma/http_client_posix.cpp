@@ -94,7 +94,8 @@ std::size_t PrimesteAntet(char* p, std::size_t, std::size_t n, void* ud) {
     t.reiaDupa.clear();
     return n;
   }
-  if (const auto v = ValoareAntet(linie, "content-range:")) t.inceput = detaliu::InceputInterval(*v);
+  if (const auto v = ValoareAntet(linie, "content-range:"))
+    t.inceput = detaliu::InceputInterval(*v);
   if (const auto v = ValoareAntet(linie, "retry-after:")) t.reiaDupa = std::string(Curata(*v));
   return n;
 }

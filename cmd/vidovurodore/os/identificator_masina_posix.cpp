@@ -1,6 +1,5 @@
 // The machine's identifier: /etc/machine-id.
 #include "cmd/vidovurodore/os/identificator_masina.h"
-
 #include "platforma/fisiere.h"
 #include "platforma/text.h"
 
