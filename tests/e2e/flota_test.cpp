@@ -46,10 +46,11 @@ class Flota : public ::testing::Test {
     actualizare::Ciclu(m, cfg, acum);
     return actualizare::CitesteStarea(platforma::Alatura(dir, "stare.json")).value_or(Stare{});
   }
+  // The requests whose path ends in `cale`.
   std::size_t cereri(std::string_view cale) const {
     const auto c = srv->cereri();
     return static_cast<std::size_t>(std::count_if(c.begin(), c.end(), [&](const std::string& r) {
-      return r.find(cale) != std::string::npos;
+      return r.ends_with(cale);
     }));
   }
 
