@@ -13,6 +13,7 @@
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "platforma/fisiere.h"
 #include "platforma/json.h"
+#include "platforma/text.h"
 #include "tests/e2e/harness.h"
 #include "tests/suport/director_temporar.h"
 
@@ -50,7 +51,8 @@ class Flota : public ::testing::Test {
   std::size_t cereri(std::string_view cale) const {
     const auto c = srv->cereri();
     return static_cast<std::size_t>(std::count_if(c.begin(), c.end(), [&](const std::string& r) {
-      return r.ends_with(cale);
+      // Lines from a Windows program end in a carriage return.
+      return platforma::Curata(r).ends_with(cale);
     }));
   }
 
