@@ -1,9 +1,11 @@
 // The update cycle.
 #include "actualizare/ciclu.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
+#include "actualizare/etape.h"
 #include "actualizare/liber.h"
 #include "actualizare/nume_pachet.h"
 #include "actualizare/tinta.h"
@@ -18,6 +20,10 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The manifest is due 6 hours after the last download; unset (never downloaded) means at once,
+// since the unset instant lies before any `acum`.
+Timp manifestDupa(const Timp& ultima) { return ultima.zero() ? Timp() : ultima.plus(6h); }
 
 using platforma::kMod644;
 using platforma::kMod700;
@@ -104,6 +110,8 @@ class Cicl {
   const Timp acum_;
   const std::string caleStare_;
   Stare s_;
+  // The last manifest download before this cycle's.
+  Timp manifestInainte_;
 };
 
 void Cicl::ruleaza() {
@@ -118,6 +126,10 @@ void Cicl::ruleaza() {
   }
   const auto [tintaBrk, canal] = m_.TintaBrokerului();
 
+  manifestInainte_ = s_.ManifestLa;
+  if (cfg_.Rabdare && manifestInainte_.inainte(cfg_.Rabdare->descarcatLa())) {
+    manifestInainte_ = cfg_.Rabdare->descarcatLa();
+  }
   auto man = manifestul(m_, cfg_, s_, tintaBrk, acum_);
   if (!man) {
     s_.Motiv = man.error().text();
@@ -147,6 +159,17 @@ bool Cicl::citesteStarea() {
 std::string Cicl::alegeTinta(const Manifest& man, const std::string& tintaBrk,
                              const std::string& canal) {
   auto [tinta, motiv] = AlegeTinta(man, canal, s_.Instalata, tintaBrk);
+  // A version in stages waits until this machine's place falls inside the share reached; the
+  // machine stays where it is meanwhile and says until when.
+  std::string etapa;
+  if (!tinta.empty()) {
+    etapa = AsteaptaEtapa(man, tinta, s_.Instalata, tinta == tintaBrk, m_.IdentificatorulMasinii(),
+                          acum_);
+    if (!etapa.empty()) {
+      tinta.clear();
+      motiv = etapa;
+    }
+  }
   if (!s_.TintaLipsa.empty() && s_.TintaLipsa != tinta) {
     motiv = "brokerul cere " + s_.TintaLipsa + ", dar manifestul primit (seq " +
             std::to_string(man.Seq) + ") nu o are încă; îl cer din nou în 5 minute";
@@ -158,7 +181,8 @@ std::string Cicl::alegeTinta(const Manifest& man, const std::string& tintaBrk,
       s_.Faza.clear();
       s_.AsteaptaDeLa = Timp();
     }
-    if (s_.Faza.empty() || !s_.TintaLipsa.empty()) s_.Motiv = motiv;
+    s_.ImprastierePanaLa = Timp();
+    if (s_.Faza.empty() || !s_.TintaLipsa.empty() || !etapa.empty()) s_.Motiv = motiv;
     inregistreaza();
     return "";
   }
@@ -168,6 +192,29 @@ std::string Cicl::alegeTinta(const Manifest& man, const std::string& tintaBrk,
     s_.Faza.clear();
     s_.Motiv.clear();
     s_.AsteaptaDeLa = Timp();
+    s_.ImprastierePanaLa = Timp();
+    // The first manifest after a long pause (the morning after a night off) shows the same new
+    // version to every machine switched on at that hour: each waits up to 30 minutes, from its
+    // place, before its download. A machine just installed, a broker's request and the move off
+    // a withdrawn version do not wait.
+    const bool retrasa =
+        std::find(man.Retrase.begin(), man.Retrase.end(), s_.Instalata) != man.Retrase.end();
+    if (!manifestInainte_.zero() && acum_.minus(manifestInainte_) > 6h && tinta != tintaBrk &&
+        !retrasa) {
+      const double loc = LoculInFlota(kScopImprastiere, m_.IdentificatorulMasinii(), tinta);
+      s_.ImprastierePanaLa = acum_.plus(std::chrono::duration_cast<platforma::Durata>(
+          std::chrono::duration<double>(30 * 60 * loc)));
+    }
+  }
+  if (!s_.ImprastierePanaLa.zero()) {
+    if (acum_.inainte(s_.ImprastierePanaLa)) {
+      s_.Motiv = "versiunea " + tinta + " e nouă; o descarc de la " +
+                 s_.ImprastierePanaLa.rfc3339() +
+                 ", ca să nu descarce toate calculatoarele deodată";
+      inregistreaza();
+      return "";
+    }
+    s_.ImprastierePanaLa = Timp();
   }
   return tinta;
 }
@@ -194,12 +241,24 @@ bool Cicl::pregatestePachetul(const Manifest& man, const Pachet& p, const std::s
 
   if (!VerificaPachetul(cfg_, dest, p)) {
     s_.Faza = faza::kDescarca;
+    if (cfg_.Rabdare && !cfg_.Rabdare->serverLiber(acum_)) {
+      s_.Motiv = "serverul de actualizări a cerut să nu fie întrebat până la " +
+                 cfg_.Rabdare->serverDupa().rfc3339();
+      inregistreaza();
+      return false;
+    }
     inregistreaza();
     const Adus adus = AduPachetul(m_, cfg_, p, dest);
     if (adus.descarcare) {
       Sterge(cfg_, dest);
       s_.Faza = faza::kDescarca;
       s_.Motiv = "descărcarea a eșuat: " + adus.descarcare->text();
+      if (cfg_.Rabdare) {
+        cfg_.Rabdare->EsecPachet(*adus.descarcare, acum_, m_.IdentificatorulMasinii());
+        if (!cfg_.Rabdare->serverLiber(acum_)) {
+          s_.Motiv += "; reîncerc la " + cfg_.Rabdare->serverDupa().rfc3339();
+        }
+      }
       inregistreaza();
       return false;
     }
@@ -222,7 +281,7 @@ bool Cicl::pregatestePachetul(const Manifest& man, const Pachet& p, const std::s
 
 void Cicl::instaleazaCandELiber(const Manifest& man, const std::string& tinta,
                                 const std::string& dest) {
-  const std::string caleVeche = pachetDeIntoarcere(m_, cfg_, man, s_.Instalata);
+  const std::string caleVeche = pachetDeIntoarcere(m_, cfg_, man, s_.Instalata, acum_);
 
   if (s_.AsteaptaDeLa.zero()) s_.AsteaptaDeLa = acum_;
   const auto [liber, de] = Liber(m_.StareAgentului(), acum_, s_.AsteaptaDeLa);
@@ -254,26 +313,50 @@ Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s, const std::str
   const std::string caleM = platforma::Alatura(cfg.Director, "manifest.json");
   const std::string caleS = caleM + ".sig";
 
+  RabdareServer* rabdare = cfg.Rabdare;
+  // The service remembers its last download even where the state does not keep it (a refused
+  // package's cycles write nothing), so the 6-hour rule holds there too.
+  const Timp ultima = rabdare && s.ManifestLa.inainte(rabdare->descarcatLa())
+                          ? rabdare->descarcatLa()
+                          : s.ManifestLa;
   const bool semnalNou = !tintaBrk.empty() && tintaBrk != s.TintaCeruta &&
-                         (tintaBrk != s.TintaLipsa || acum.minus(s.ManifestLa) >= 5min);
-  const bool cere = !UrmatorulManifest(s).dupa(acum);
-  if (!semnalNou && !cere) {
+                         (tintaBrk != s.TintaLipsa || acum.minus(ultima) >= 5min);
+  const bool cere = !manifestDupa(ultima).dupa(acum);
+  // While the server asked to be left alone, or failed downloads back off, the stored copy
+  // serves; a broker's signal waits out only the server's own hold and 5 minutes.
+  const bool tinut =
+      rabdare && !rabdare->manifestLiber(acum) &&
+      !(semnalNou && rabdare->serverLiber(acum) && acum.minus(rabdare->incercatLa()) >= 5min);
+  if ((!semnalNou && !cere) || tinut) {
     auto octeti = platforma::CitesteFisier(caleM);
     auto semnatura = platforma::CitesteFisier(caleS);
     if (octeti && semnatura) {
       if (auto man = VerificaManifest(*octeti, *semnatura, chei)) return man;
     }
   }
+  if (tinut) {
+    const std::string de = rabdare->ultimaEroare().empty()
+                               ? "serverul de actualizări a cerut să aștept"
+                               : rabdare->ultimaEroare();
+    return platforma::Esec(de + "; cer manifestul din nou la " + rabdare->manifestDupa().rfc3339());
+  }
 
+  // A failure is remembered, and says when the manifest is asked again.
+  const auto esec = [&](const Eroare& e, bool descarcat) -> Poate<Manifest> {
+    if (!rabdare) return platforma::Esec(e);
+    rabdare->EsecManifest(e, acum, m.IdentificatorulMasinii(), descarcat);
+    return platforma::Esec(Eroare::Inveleste(
+        "", e, "; cer manifestul din nou la " + rabdare->manifestDupa().rfc3339()));
+  };
   auto descarcat = m.DescarcaManifest();
   if (!descarcat) {
-    return platforma::Esec(
-        Eroare::Inveleste("manifestul nu s-a putut descărca: ", descarcat.error()));
+    return esec(Eroare::Inveleste("manifestul nu s-a putut descărca: ", descarcat.error()), false);
   }
   s.ManifestLa = acum;
   auto man = VerificaManifest(descarcat->octeti, descarcat->semnatura, chei);
-  if (!man) return man;
-  if (auto r = VerificaSecventa(*man, s.SeqMaxim); !r) return platforma::Esec(r.error());
+  if (!man) return esec(man.error(), true);
+  if (auto r = VerificaSecventa(*man, s.SeqMaxim); !r) return esec(r.error(), true);
+  if (rabdare) rabdare->ReusitaManifest(acum);
   s.SeqMaxim = man->Seq;
   if (platforma::CreeazaDirector(cfg.Director, kMod755)) {
     // A copy that cannot be written only means a download at the next cycle.
@@ -293,10 +376,7 @@ bool PachetRefuzatSub(const Stare& s, std::uint64_t seq) {
   return s.Faza == faza::kRefuzat && s.RefuzatLaSeq == seq;
 }
 
-Timp UrmatorulManifest(const Stare& s) {
-  // Unset: never downloaded, so due at once (the unset instant lies before any `acum`).
-  return s.ManifestLa.zero() ? Timp() : s.ManifestLa.plus(6h);
-}
+Timp UrmatorulManifest(const Stare& s) { return manifestDupa(s.ManifestLa); }
 
 void refuza(Stare& s, const std::string& dest, std::uint64_t seq, const Eroare& cauza) {
   if (!dest.empty()) {
@@ -309,14 +389,19 @@ void refuza(Stare& s, const std::string& dest, std::uint64_t seq, const Eroare& 
 }
 
 std::string pachetDeIntoarcere(Mediu& m, const Config& cfg, const Manifest& man,
-                               const std::string& instalata) {
+                               const std::string& instalata, const Timp& acum) {
   const auto it = man.Versiuni.find(instalata);
   if (it == man.Versiuni.end() || m.Sistem() != "windows") return "";
   const Pachet& p = it->second.Windows;
   const std::string cale = calePachet(cfg.Director, instalata, p);
   if (cale.empty()) return "";
   if (!VerificaPachetul(cfg, cale, p)) {
+    // A server that asked to be left alone is not asked for it either, as for any failed download.
+    if (cfg.Rabdare && !cfg.Rabdare->serverLiber(acum)) return "";
     if (const Adus adus = AduPachetul(m, cfg, p, cale); adus.descarcare || adus.verificare) {
+      if (adus.descarcare && cfg.Rabdare) {
+        cfg.Rabdare->EsecPachet(*adus.descarcare, acum, m.IdentificatorulMasinii());
+      }
       Sterge(cfg, cale);
       return "";
     }

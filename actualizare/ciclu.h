@@ -10,6 +10,7 @@
 #include "actualizare/inregistrari.h"
 #include "actualizare/manifest.h"
 #include "actualizare/memorie_verificari.h"
+#include "actualizare/rabdare.h"
 #include "actualizare/stare.h"
 
 namespace actualizare {
@@ -23,6 +24,9 @@ struct Config {
   // The verdicts that the service keeps from one cycle to the next; absent: every package is
   // checked in full.
   MemorieVerificari* Memorie = nullptr;
+  // What the update server asked and the back-off of failed manifest downloads, which the
+  // service keeps from one cycle to the next; absent: each cycle asks as if for the first time.
+  RabdareServer* Rabdare = nullptr;
 };
 
 // Never throws; every outcome ends up in "stare.json", problems with that file in the log.
@@ -40,7 +44,7 @@ Timp UrmatorulManifest(const Stare& s);
 // Removes `dest` with what remains of its download, and records the refusal.
 void refuza(Stare& s, const std::string& dest, std::uint64_t seq, const Eroare& cauza);
 std::string pachetDeIntoarcere(Mediu& m, const Config& cfg, const Manifest& man,
-                               const std::string& instalata);
+                               const std::string& instalata, const Timp& acum);
 
 // A package's slot: "descarcari", the version, the last element of its path. One
 // folder per version, because installers of successive versions share file names.

@@ -74,6 +74,9 @@ class Mediu {
   // (requested version, channel), each empty when not set or when the agent is silent.
   virtual std::pair<std::string, std::string> TintaBrokerului() = 0;
   [[nodiscard]] virtual Poate<void> VerificaSemnaturaSistemului(const std::string& cale) = 0;
+  // The machine's own identifier, from which its places in the fleet are drawn; empty when it
+  // cannot be read (the machine then stands last).
+  virtual std::string IdentificatorulMasinii() { return ""; }
 };
 
 // What the guard's install transaction needs of the machine.

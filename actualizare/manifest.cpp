@@ -106,6 +106,13 @@ Poate<Manifest> CitesteManifest(std::string_view octeti) {
           c.text(Camp(*o, "note"), "note", e.Note);
           CitestePachet(c, Camp(*o, "windows"), "windows", e.Windows);
           CitestePachet(c, Camp(*o, "mac"), "mac", e.Mac);
+          if (const Json* et = c.obiect(Camp(*o, "etapa"), "etapa")) {
+            EtapaLansare etapa;
+            c.text(Camp(*et, "inceput"), "etapa.inceput", etapa.Inceput);
+            c.intreg(Camp(*et, "ore"), "etapa.ore", etapa.Ore);
+            c.text(Camp(*et, "oprit_la"), "etapa.oprit_la", etapa.OpritLa);
+            e.Etapa = std::move(etapa);
+          }
         }
         m.Versiuni.emplace_hint(m.Versiuni.end(), versiune, std::move(e));
         if (!c.ok()) break;
@@ -133,6 +140,19 @@ std::vector<std::string> valideaza(const Manifest& m) {
       if (!CaleaVersiunii(pk->Cale, v)) problema("cale invalidă");
       if (!reSHA256.potriveste(pk->SHA256)) problema("sha256 invalid");
       if (pk->Octeti <= 0) problema("octeți invalizi");
+    }
+    if (e.Etapa) {
+      const auto inceput = platforma::CitesteRfc3339(e.Etapa->Inceput);
+      if (!inceput) p.push_back(v + "/etapa: inceput invalid");
+      if (e.Etapa->Ore <= 0 || e.Etapa->Ore > kOreEtapaMaxim)
+        p.push_back(v + "/etapa: ore invalide");
+      if (!e.Etapa->OpritLa.empty()) {
+        // A pause before the start would stand for a share below nothing.
+        const auto oprit = platforma::CitesteRfc3339(e.Etapa->OpritLa);
+        if (!oprit || (inceput && oprit->inainte(*inceput))) {
+          p.push_back(v + "/etapa: oprit_la invalid");
+        }
+      }
     }
   }
   const auto toti = m.Canale.find("toti");

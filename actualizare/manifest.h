@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +25,26 @@ struct Pachet {
   bool operator==(const Pachet&) const = default;
 };
 
+// A rollout in stages: from `Inceput` the share of machines that may take the version grows
+// evenly over `Ore` hours to all of them; `OpritLa`, when set, is when the publisher paused it,
+// and the share stays what it was then.
+// The longest rollout a manifest may ask for: a year.
+inline constexpr std::int64_t kOreEtapaMaxim = 24 * 366;
+
+struct EtapaLansare {
+  std::string Inceput;
+  std::int64_t Ore = 0;
+  std::string OpritLa;
+  bool operator==(const EtapaLansare&) const = default;
+};
+
 struct IntrareVersiune {
   std::string PublicatLa;
   std::string Note;
   Pachet Windows;
   Pachet Mac;
+  // Absent: every machine at once.
+  std::optional<EtapaLansare> Etapa;
   bool operator==(const IntrareVersiune&) const = default;
 };
 

@@ -113,6 +113,7 @@ std::string SerializeazaStarea(const Stare& s) {
   if (!s.TintaCeruta.empty()) j["tinta_ceruta"] = s.TintaCeruta;
   if (s.RefuzatLaSeq != 0) j["refuzat_la_seq"] = s.RefuzatLaSeq;
   if (!s.TintaLipsa.empty()) j["tinta_lipsa"] = s.TintaLipsa;
+  if (!s.ImprastierePanaLa.zero()) j["imprastiere_pana_la"] = s.ImprastierePanaLa.rfc3339();
   j["la"] = s.La.rfc3339();
   return platforma::ScrieJsonIndentat(j);
 }
@@ -146,6 +147,7 @@ Poate<Stare> ParseazaStarea(std::string_view text) {
     c.text(Camp(*r, "tinta_ceruta"), "tinta_ceruta", s.TintaCeruta);
     c.natural(Camp(*r, "refuzat_la_seq"), "refuzat_la_seq", s.RefuzatLaSeq);
     c.text(Camp(*r, "tinta_lipsa"), "tinta_lipsa", s.TintaLipsa);
+    CitesteTimp(c, Camp(*r, "imprastiere_pana_la"), "imprastiere_pana_la", s.ImprastierePanaLa);
     CitesteTimp(c, Camp(*r, "la"), "la", s.La);
   }
   if (!c.ok()) return platforma::Esec(*c.eroare());

@@ -51,6 +51,10 @@ struct Stare {
   std::string TintaCeruta;
   std::uint64_t RefuzatLaSeq = 0;
   std::string TintaLipsa;
+  // A new target seen after a long pause (a night off) is first downloaded at this time, so
+  // that machines switched on together do not all download at once; unset: no wait. Written as
+  // "imprastiere_pana_la" only when set.
+  Timp ImprastierePanaLa;
   Timp La;
 
   // (allowed, reason) for an installation of `versiune` at `acum`.

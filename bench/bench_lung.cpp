@@ -147,6 +147,9 @@ int Bucla(const std::string& caleSetari) {
         st.SeqMaxim = 1;
         const auto acum = platforma::Timp::Acum();
         st.ManifestLa = si.manifestVechi ? acum.plus(-7h) : acum;
+        // A target already seen: after a manifest 7 hours old a new one would first wait its
+        // spread, and the package is to be fetched in this very cycle.
+        if (si.server == Server::PachetRau) st.Tinta = "2.0.16";
         if (auto r = actualizare::ScrieStarea(caleStare, st); !r) {
           throw std::runtime_error(r.error().text());
         }

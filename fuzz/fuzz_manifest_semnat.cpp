@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "actualizare/etape.h"
 #include "actualizare/manifest.h"
 #include "actualizare/tinta.h"
 #include "fuzz/bucati.h"
@@ -54,10 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* date, std::size_t n) {
     return 0;
   }
   if (!valideaza(*m).empty() || !VerificaSecventa(*m, m->Seq)) fuzz::Defect();
+  static const platforma::Timp acum = *platforma::CitesteRfc3339("2026-12-17T10:00:00+02:00");
   for (const auto& [v, intrare] : m->Versiuni) {
     const auto c = ComparaVersiuni(v, m->Minim);
     if (!c) fuzz::Defect();  // both are valid version texts in a valid manifest
-    (void)intrare;
+    if (intrare.Etapa) {
+      // A validated rollout lets in a share between none and all, at any time.
+      const platforma::Timp capat = platforma::Timp::DinUnix(platforma::Timp::kUnixMaxim);
+      for (const auto& t : {acum, platforma::Timp(), capat}) {
+        const double f = FractiaAtinsa(*intrare.Etapa, t);
+        if (!(f >= 0 && f <= 1)) fuzz::Defect();
+      }
+      (void)AsteaptaEtapa(*m, v, m->Minim, false, "masina", acum);
+    }
   }
   for (const auto& [canal, v] : m->Canale) {
     const auto [tinta, motiv] = AlegeTinta(*m, canal, m->Minim, v);

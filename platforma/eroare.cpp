@@ -8,6 +8,7 @@ Eroare Eroare::Inveleste(std::string_view inainte, Eroare interior, std::string_
   text.reserve(inainte.size() + interior.text().size() + dupa.size());
   text.append(inainte).append(interior.text()).append(dupa);
   Eroare e(std::move(text), interior.fel());
+  e.detaliu_ = interior.detaliu_;
   e.interior_ = std::make_shared<const Eroare>(std::move(interior));
   return e;
 }
@@ -18,11 +19,15 @@ Eroare Eroare::DeFelul(Fel fel, Eroare interior) {
   return e;
 }
 
-bool Eroare::este(Fel f) const {
+const Eroare* Eroare::gaseste(Fel f) const {
   for (const Eroare* e = this; e != nullptr; e = e->interior()) {
-    if (e->fel_ == f) return true;
+    if (e->fel_ == f) return e;
   }
-  return false;
+  return nullptr;
+}
+
+bool Eroare::este(Fel f) const {
+  return gaseste(f) != nullptr;
 }
 
 std::string TextEroare(const Poate<void>& r) {

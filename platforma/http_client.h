@@ -23,6 +23,9 @@ struct RaspunsHttp {
   std::uint64_t octeti = 0;
   // GetInFisierDeLa: the body continued the file (206 from the asked byte) and was appended.
   bool adaugat = false;
+  // The Retry-After header's value as the server sent it (blanks around it removed); empty when
+  // there is none. A busy server (429, 503) says with it when to ask again.
+  std::string reiaDupa;
 };
 
 // One client per time limit: libcurl on POSIX, WinHTTP on Windows. Trusted roots and

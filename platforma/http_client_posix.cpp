@@ -34,6 +34,7 @@ struct Transfer {
   bool oprit = false;  // reading stopped on purpose: cap reached or body not wanted
   std::string motiv;   // reason phrase of the last status line (redirects have their own)
   std::optional<std::uint64_t> inceput;  // where the last answer's Content-Range begins
+  std::string reiaDupa;                  // the last answer's Retry-After
 
   std::string* memorie = nullptr;  // Get
 
@@ -69,6 +70,16 @@ struct Transfer {
   }
 };
 
+// The value of the header line `linie` when its name, in any letter case, is `nume` (given in
+// lower case with its colon).
+std::optional<std::string_view> ValoareAntet(std::string_view linie, std::string_view nume) {
+  if (linie.size() < nume.size()) return std::nullopt;
+  for (std::size_t i = 0; i < nume.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(linie[i])) != nume[i]) return std::nullopt;
+  }
+  return linie.substr(nume.size());
+}
+
 std::size_t PrimesteAntet(char* p, std::size_t, std::size_t n, void* ud) {
   auto& t = *static_cast<Transfer*>(ud);
   std::string_view linie(p, n);
@@ -80,16 +91,12 @@ std::size_t PrimesteAntet(char* p, std::size_t, std::size_t n, void* ud) {
     const auto dupaCod = rest.find(' ');
     t.motiv = dupaCod == std::string_view::npos ? "" : std::string(Curata(rest.substr(dupaCod)));
     t.inceput.reset();
+    t.reiaDupa.clear();
     return n;
   }
-  constexpr std::string_view kInterval = "content-range:";
-  if (linie.size() > kInterval.size()) {
-    bool potrivit = true;
-    for (std::size_t i = 0; i < kInterval.size() && potrivit; ++i) {
-      potrivit = std::tolower(static_cast<unsigned char>(linie[i])) == kInterval[i];
-    }
-    if (potrivit) t.inceput = detaliu::InceputInterval(linie.substr(kInterval.size()));
-  }
+  if (const auto v = ValoareAntet(linie, "content-range:"))
+    t.inceput = detaliu::InceputInterval(*v);
+  if (const auto v = ValoareAntet(linie, "retry-after:")) t.reiaDupa = std::string(Curata(*v));
   return n;
 }
 
@@ -166,6 +173,7 @@ Poate<RaspunsHttp> Executa(const std::string& adresa, Durata limita, ClientHttp:
   r.stare = detaliu::TextStare(r.cod, t.motiv);
   r.octeti = t.luati;
   r.adaugat = t.adaugat;
+  r.reiaDupa = t.reiaDupa;
   return r;
 }
 

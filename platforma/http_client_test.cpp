@@ -111,6 +111,21 @@ class ClientHttpTest : public ::testing::Test {
       res.set_header("Content-Range", "bytes 0-" + std::to_string(n - 1) + "/" + std::to_string(n));
       res.set_content(Corp(n), "application/octet-stream");
     });
+    // A busy server, with its Retry-After in each form; a redirect whose own Retry-After the
+    // answer at the end of it does not carry.
+    r.Get("/ocupat", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 503;
+      res.set_header("Retry-After", "120");
+      res.set_content("mai târziu", "text/plain");
+    });
+    r.Get("/prea-multe", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 429;
+      res.set_header("Retry-After", "Thu, 17 Dec 2026 08:30:00 GMT");
+    });
+    r.Get("/muta-reia", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/salut");
+      res.set_header("Retry-After", "5");
+    });
     srv.porneste();
   }
 
@@ -153,6 +168,33 @@ TEST_F(ClientHttpTest, StareSiText) {
   }
   EXPECT_EQ(srv.cereri(),
             (std::vector<std::string>{"/salut", "/lipsa", "/eroare", "/gol", "/muta", "/salut"}));
+}
+
+// The server's Retry-After reaches the caller, in memory and to a file alike, as it was sent.
+TEST_F(ClientHttpTest, ReiaDupa) {
+  struct Caz {
+    const char* cale;
+    int cod;
+    const char* reiaDupa;
+  };
+  const Caz cazuri[] = {
+      {"/ocupat", 503, "120"},
+      {"/prea-multe", 429, "Thu, 17 Dec 2026 08:30:00 GMT"},
+      {"/muta-reia", 200, ""},
+      {"/salut", 200, ""},
+  };
+  const ClientHttp client(5s);
+  const std::string cale = dir.sub("reia");
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.cale);
+    auto r = client.Get(Url(c.cale), 1024);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->cod, c.cod);
+    EXPECT_EQ(r->reiaDupa, c.reiaDupa);
+    auto f = client.GetInFisierDeLa(Url(c.cale), cale, kModFisier, 1024, 0);
+    ASSERT_TRUE(f) << f.error().text();
+    EXPECT_EQ(f->reiaDupa, c.reiaDupa);
+  }
 }
 
 TEST_F(ClientHttpTest, NiciunAntetAlProgramului) {

@@ -279,6 +279,7 @@ Poate<Cerere> Cerere::Trimite(const std::string& adresa, Durata limita, ClientHt
     c.lungime_ = l;
   }
   c.inceput_ = detaliu::InceputInterval(Ingust(Antet(h, WINHTTP_QUERY_CONTENT_RANGE)));
+  c.raspuns_.reiaDupa = Ingust(Antet(h, WINHTTP_QUERY_RETRY_AFTER));
   return c;
 }
 

@@ -2,6 +2,7 @@
 #include "cmd/vidovurodore-publica/editari.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 
 #include "actualizare/ciclu.h"
@@ -170,6 +171,7 @@ Poate<std::string> Adauga(const Dosar& d, const Adaugare& a, const Unelte& u) {
                   " e deja publicată cu alte pachete; o versiune publicată nu se schimbă");
     }
     e.PublicatLa = existenta->second.PublicatLa;
+    e.Etapa = existenta->second.Etapa;
     if (!a.nota) e.Note = existenta->second.Note;
   }
   if (!a.faraSemnatura) {
@@ -247,6 +249,89 @@ Poate<std::string> SchimbaMinimul(const Dosar& d, const std::string& versiune, c
   Manifest m = *vechi;
   m.Minim = versiune;
   return Scrie(d, m, u);
+}
+
+namespace {
+
+// The published version `versiune` of the folder's manifest, with its rollout.
+Poate<Manifest> CuVersiunea(const Dosar& d, const std::string& versiune) {
+  if (auto r = VersiuneBuna(versiune); !r) return Esec(r.error());
+  auto m = ManifestExistent(d);
+  if (!m) return Esec(m.error());
+  if (!m->Versiuni.contains(versiune)) return Esec("versiunea " + versiune + " nu e publicată");
+  return m;
+}
+
+Poate<actualizare::EtapaLansare*> Etapa(Manifest& m, const std::string& versiune) {
+  auto& e = m.Versiuni.at(versiune).Etapa;
+  if (!e) return Esec("versiunea " + versiune + " nu se lansează în etape");
+  return &*e;
+}
+
+}  // namespace
+
+Poate<std::string> IncepeEtapele(const Dosar& d, const std::string& versiune,
+                                 const std::string& ore, const std::optional<std::string>& inceput,
+                                 const Unelte& u) {
+  auto m = CuVersiunea(d, versiune);
+  if (!m) return Esec(m.error());
+  std::int64_t n = 0;
+  const auto [p, ec] = std::from_chars(ore.data(), ore.data() + ore.size(), n);
+  if (ore.empty() || ec != std::errc() || p != ore.data() + ore.size() || n <= 0 ||
+      n > actualizare::kOreEtapaMaxim) {
+    return Esec("ore invalide: " + platforma::Citat(ore) + " (de la 1 la " +
+                std::to_string(actualizare::kOreEtapaMaxim) + ")");
+  }
+  std::string start = u.acum().rfc3339();
+  if (inceput) {
+    if (!platforma::CitesteRfc3339(*inceput)) {
+      return Esec("început invalid: " + platforma::Citat(*inceput) + " (o dată RFC 3339)");
+    }
+    start = *inceput;
+  }
+  const actualizare::EtapaLansare etapa{start, n, ""};
+  if (m->Versiuni.at(versiune).Etapa == etapa) return Neschimbat(*m);
+  m->Versiuni.at(versiune).Etapa = etapa;
+  return Scrie(d, *m, u);
+}
+
+Poate<std::string> OpresteEtapele(const Dosar& d, const std::string& versiune, const Unelte& u) {
+  auto m = CuVersiunea(d, versiune);
+  if (!m) return Esec(m.error());
+  auto e = Etapa(*m, versiune);
+  if (!e) return Esec(e.error());
+  if (!(*e)->OpritLa.empty()) return Neschimbat(*m);
+  const platforma::Timp acum = u.acum();
+  // Paused before its start, a rollout stays at nothing until it is resumed.
+  const auto inceput = platforma::CitesteRfc3339((*e)->Inceput);
+  (*e)->OpritLa = inceput && acum.inainte(*inceput) ? (*e)->Inceput : acum.rfc3339();
+  return Scrie(d, *m, u);
+}
+
+Poate<std::string> ReiaEtapele(const Dosar& d, const std::string& versiune, const Unelte& u) {
+  auto m = CuVersiunea(d, versiune);
+  if (!m) return Esec(m.error());
+  auto e = Etapa(*m, versiune);
+  if (!e) return Esec(e.error());
+  if ((*e)->OpritLa.empty()) return Neschimbat(*m);
+  const auto inceput = platforma::CitesteRfc3339((*e)->Inceput);
+  const auto oprit = platforma::CitesteRfc3339((*e)->OpritLa);
+  if (!inceput || !oprit) return Esec("etapele versiunii " + versiune + " nu se pot citi");
+  // The start moves on by the pause, so the share goes on from where it stood.
+  const platforma::Timp acum = u.acum();
+  const platforma::Durata pauza = oprit->inainte(acum) ? acum.minus(*oprit) : platforma::Durata{};
+  (*e)->Inceput = inceput->plus(pauza).rfc3339();
+  (*e)->OpritLa.clear();
+  return Scrie(d, *m, u);
+}
+
+Poate<std::string> TerminaEtapele(const Dosar& d, const std::string& versiune, const Unelte& u) {
+  auto m = CuVersiunea(d, versiune);
+  if (!m) return Esec(m.error());
+  auto& e = m->Versiuni.at(versiune).Etapa;
+  if (!e) return Neschimbat(*m);
+  e.reset();
+  return Scrie(d, *m, u);
 }
 
 }  // namespace vidovurodore::publica

@@ -30,4 +30,18 @@ struct Adaugare {
 [[nodiscard]] Poate<std::string> SchimbaMinimul(const Dosar& d, const std::string& versiune,
                                                 const Unelte& u);
 
+// A rollout in stages of a published version: it starts at `inceput` (now when absent) and widens
+// evenly over `ore` hours; pausing keeps the share reached, resuming goes on from it, finishing
+// lets every machine take the version at once.
+[[nodiscard]] Poate<std::string> IncepeEtapele(const Dosar& d, const std::string& versiune,
+                                               const std::string& ore,
+                                               const std::optional<std::string>& inceput,
+                                               const Unelte& u);
+[[nodiscard]] Poate<std::string> OpresteEtapele(const Dosar& d, const std::string& versiune,
+                                                const Unelte& u);
+[[nodiscard]] Poate<std::string> ReiaEtapele(const Dosar& d, const std::string& versiune,
+                                             const Unelte& u);
+[[nodiscard]] Poate<std::string> TerminaEtapele(const Dosar& d, const std::string& versiune,
+                                                const Unelte& u);
+
 }  // namespace vidovurodore::publica

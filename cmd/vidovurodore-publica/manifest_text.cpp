@@ -37,6 +37,11 @@ std::string TextManifest(const actualizare::Manifest& m) {
                    {"note", e.Note},
                    {"windows", Obiect(e.Windows)},
                    {"mac", Obiect(e.Mac)}};
+    if (e.Etapa) {
+      JsonOrdonat etapa = {{"inceput", e.Etapa->Inceput}, {"ore", e.Etapa->Ore}};
+      if (!e.Etapa->OpritLa.empty()) etapa["oprit_la"] = e.Etapa->OpritLa;
+      versiuni[v]["etapa"] = etapa;
+    }
   }
   const JsonOrdonat doc = {{"schema", m.Schema},  {"seq", m.Seq},     {"emis_la", m.EmisLa},
                            {"canale", canale},    {"minim", m.Minim}, {"retrase", m.Retrase},

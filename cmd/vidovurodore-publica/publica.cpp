@@ -23,6 +23,10 @@ const std::map<std::string, std::string, std::less<>> kUtilizare = {
     {"canal", "canal <dosar> <nume> <versiune>"},
     {"retrage", "retrage <dosar> <versiune>"},
     {"minim", "minim <dosar> <versiune>"},
+    {"etape", "etape <dosar> <versiune> <ore> [<inceput-rfc3339>]"},
+    {"opreste-etape", "opreste-etape <dosar> <versiune>"},
+    {"reia-etape", "reia-etape <dosar> <versiune>"},
+    {"termina-etape", "termina-etape <dosar> <versiune>"},
     {"semneaza", "semneaza <dosar> <fisier-cheie>"},
     {"verifica", "verifica <dosar> <cheie-publica>..."},
 };
@@ -34,7 +38,9 @@ int Utilizare(std::ostream& err, const std::string& verb) {
 }
 
 int UtilizareaToata(std::ostream& err) {
-  const char* ordine[] = {"chei", "adauga", "canal", "retrage", "minim", "semneaza", "verifica"};
+  const char* ordine[] = {"chei",          "adauga",   "canal",         "retrage",
+                          "minim",         "etape",    "opreste-etape", "reia-etape",
+                          "termina-etape", "semneaza", "verifica"};
   const char* inainte = "utilizare: ";
   for (const char* verb : ordine) {
     err << inainte << kProgram << " " << kUtilizare.at(verb) << "\n";
@@ -93,6 +99,7 @@ int VerificaCuvant(const Cuvinte& a, std::ostream& out, std::ostream& err, const
   for (const auto& p : v.probleme) out << p << "\n";
   if (!v.probleme.empty()) return 1;
   out << "manifest valid: seq " << v.seq << ", " << v.versiuni << " versiuni\n";
+  for (const auto& e : v.etape) out << e << "\n";
   return 0;
 }
 
@@ -105,7 +112,8 @@ int Publica(const std::vector<std::string>& cuvinte, std::ostream& out, std::ost
   const Cuvinte a(cuvinte.begin() + 1, cuvinte.end());
   // The words that every verb but "adauga" and "verifica" takes, by count alone.
   const std::map<std::string, std::size_t, std::less<>> numar = {
-      {"chei", 1}, {"canal", 3}, {"retrage", 2}, {"minim", 2}, {"semneaza", 2}};
+      {"chei", 1},          {"canal", 3},      {"retrage", 2},       {"minim", 2},
+      {"opreste-etape", 2}, {"reia-etape", 2}, {"termina-etape", 2}, {"semneaza", 2}};
   if (const auto it = numar.find(verb); it != numar.end() && a.size() != it->second) {
     return Utilizare(err, verb);
   }
@@ -123,6 +131,14 @@ int Publica(const std::vector<std::string>& cuvinte, std::ostream& out, std::ost
   if (verb == "canal") return Rezultat(SchimbaCanalul(Dosar{a[0]}, a[1], a[2], u), out, err);
   if (verb == "retrage") return Rezultat(Retrage(Dosar{a[0]}, a[1], u), out, err);
   if (verb == "minim") return Rezultat(SchimbaMinimul(Dosar{a[0]}, a[1], u), out, err);
+  if (verb == "etape") {
+    if (a.size() != 3 && a.size() != 4) return Utilizare(err, verb);
+    const auto inceput = a.size() == 4 ? std::optional<std::string>(a[3]) : std::nullopt;
+    return Rezultat(IncepeEtapele(Dosar{a[0]}, a[1], a[2], inceput, u), out, err);
+  }
+  if (verb == "opreste-etape") return Rezultat(OpresteEtapele(Dosar{a[0]}, a[1], u), out, err);
+  if (verb == "reia-etape") return Rezultat(ReiaEtapele(Dosar{a[0]}, a[1], u), out, err);
+  if (verb == "termina-etape") return Rezultat(TerminaEtapele(Dosar{a[0]}, a[1], u), out, err);
   if (verb == "semneaza") return Rezultat(Semneaza(Dosar{a[0]}, a[1]), out, err);
   return VerificaCuvant(a, out, err, u);
 }

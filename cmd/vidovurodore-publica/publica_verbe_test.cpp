@@ -355,6 +355,113 @@ TEST_F(Verbe, CaleaPrincipalaSiRefuzurile) {
        "",
        "versiune invalidă: \"2.0.14\\n\"\n"},
 
+      // ---- etape, opreste-etape, reia-etape, termina-etape ----
+      {"etape: încep acum, apoi verifica arată cât au ajuns",
+       {"etape", "{d}", "2.0.14", "24"},
+       0,
+       seq4Doua,
+       "",
+       [&](const Iesire&) {
+         const actualizare::EtapaLansare e{acum.rfc3339(), 24, ""};
+         EXPECT_EQ(manifestScris(4).Versiuni.at("2.0.14").Etapa, e);
+         Reuseste({"semneaza", dosar, cheie});
+         const std::string linie = "2.0.14: în etape din " + acum.rfc3339() + " peste 24 de ore: ";
+         EXPECT_EQ(Reuseste({"verifica", dosar, pub}),
+                   "manifest valid: seq 4, 2 versiuni\n" + linie + "0% acum\n");
+         const platforma::Timp inainte = acum;
+         acum = acum.plus(std::chrono::hours(6));
+         EXPECT_EQ(Reuseste({"verifica", dosar, pub}),
+                   "manifest valid: seq 4, 2 versiuni\n" + linie + "25% acum\n");
+         acum = acum.plus(std::chrono::hours(30));
+         EXPECT_EQ(Reuseste({"verifica", dosar, pub}),
+                   "manifest valid: seq 4, 2 versiuni\n" + linie + "100%, terminată\n");
+         acum = inainte;
+       }},
+      {"etape: cu începutul dat",
+       {"etape", "{d}", "2.0.14", "48", "2026-12-01T00:00:00Z"},
+       0,
+       seq4Doua,
+       "",
+       [&](const Iesire&) {
+         const actualizare::EtapaLansare e{"2026-12-01T00:00:00Z", 48, ""};
+         EXPECT_EQ(manifestScris(4).Versiuni.at("2.0.14").Etapa, e);
+       }},
+      {"opreste-etape, reia-etape, termina-etape: fracția rămâne unde era",
+       {"opreste-etape", "{d}", "2.0.14"},
+       0,
+       "manifest scris: seq 5, 2 versiuni; urmează semneaza\n",
+       "",
+       [&](const Iesire&) {
+         const platforma::Timp inainte = acum;
+         const std::string start = acum.plus(-std::chrono::hours(6)).rfc3339();
+         EXPECT_EQ(Manifestul().Versiuni.at("2.0.14").Etapa,
+                   (actualizare::EtapaLansare{start, 24, acum.rfc3339()}));
+         Reuseste({"semneaza", dosar, cheie});
+         const std::string linie = "2.0.14: în etape din ";
+         EXPECT_EQ(Reuseste({"verifica", dosar, pub}),
+                   "manifest valid: seq 5, 2 versiuni\n" + linie + start +
+                       " peste 24 de ore: 25%, oprită la " + acum.rfc3339() + "\n");
+         // Two hours later: still a quarter; resumed, it goes on from there.
+         acum = acum.plus(std::chrono::hours(2));
+         Reuseste({"reia-etape", dosar, "2.0.14"});
+         const std::string mutat = acum.plus(-std::chrono::hours(6)).rfc3339();
+         EXPECT_EQ(Manifestul().Versiuni.at("2.0.14").Etapa,
+                   (actualizare::EtapaLansare{mutat, 24, ""}));
+         Reuseste({"semneaza", dosar, cheie});
+         EXPECT_EQ(Reuseste({"verifica", dosar, pub}), "manifest valid: seq 6, 2 versiuni\n" +
+                                                           linie + mutat +
+                                                           " peste 24 de ore: 25% acum\n");
+         Reuseste({"termina-etape", dosar, "2.0.14"});
+         EXPECT_EQ(Manifestul().Versiuni.at("2.0.14").Etapa, std::nullopt);
+         Reuseste({"semneaza", dosar, cheie});
+         EXPECT_EQ(Reuseste({"verifica", dosar, pub}), "manifest valid: seq 7, 2 versiuni\n");
+         acum = inainte;
+       },
+       [&] {
+         Reuseste({"etape", dosar, "2.0.14", "24", acum.plus(-std::chrono::hours(6)).rfc3339()});
+       }},
+      {"opreste-etape: deja oprită",
+       {"opreste-etape", "{d}", "2.0.14"},
+       0,
+       "nicio schimbare: manifestul rămâne la seq 5\n",
+       "",
+       {},
+       [&] {
+         Reuseste({"etape", dosar, "2.0.14", "24"});
+         Reuseste({"opreste-etape", dosar, "2.0.14"});
+       }},
+      {"etape: versiune nepublicată",
+       {"etape", "{d}", "2.0.15", "24"},
+       1,
+       "",
+       "versiunea 2.0.15 nu e publicată\n"},
+      {"etape: ore zero",
+       {"etape", "{d}", "2.0.14", "0"},
+       1,
+       "",
+       "ore invalide: \"0\" (de la 1 la 8784)\n"},
+      {"etape: început fără formă",
+       {"etape", "{d}", "2.0.14", "24", "mâine"},
+       1,
+       "",
+       "început invalid: \"mâine\" (o dată RFC 3339)\n"},
+      {"etape: fără ore",
+       {"etape", "{d}", "2.0.14"},
+       2,
+       "",
+       "utilizare: vidovurodore-publica etape <dosar> <versiune> <ore> [<inceput-rfc3339>]\n"},
+      {"opreste-etape: fără etape",
+       {"opreste-etape", "{d}", "2.0.14"},
+       1,
+       "",
+       "versiunea 2.0.14 nu se lansează în etape\n"},
+      {"reia-etape: fără etape",
+       {"reia-etape", "{d}", "2.0.14"},
+       1,
+       "",
+       "versiunea 2.0.14 nu se lansează în etape\n"},
+      {"termina-etape: fără etape", {"termina-etape", "{d}", "2.0.14"}, 0, neschimbat, ""},
+
       // ---- semneaza ----
       {"semneaza: după o schimbare",
        {"semneaza", "{d}", "{cheie}"},

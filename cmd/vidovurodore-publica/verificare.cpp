@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "actualizare/ciclu.h"
+#include "actualizare/etape.h"
 #include "actualizare/liber.h"
 #include "actualizare/tipare.h"
 #include "platforma/fisiere.h"
@@ -33,6 +34,16 @@ void VerificaPachetul(const Dosar& d, const std::string& v, const std::string& s
   if (auto r = u.verificaEditorul(fisier); !r) {
     probleme.push_back(cine + "pachet refuzat: semnătura sistemului: " + r.error().text());
   }
+}
+
+// "2.0.16: în etape din <start> peste 24 de ore: 37% acum", paused or finished.
+std::string StareaEtapei(const std::string& v, const actualizare::EtapaLansare& e,
+                         const platforma::Timp& acum) {
+  const double f = actualizare::FractiaAtinsa(e, acum);
+  const std::string cum = "în etape din " + e.Inceput + " peste " + std::to_string(e.Ore) +
+                          " de ore: " + actualizare::Procent(f);
+  if (!e.OpritLa.empty()) return v + ": " + cum + ", oprită la " + e.OpritLa;
+  return v + ": " + cum + (f >= 1 ? ", terminată" : " acum");
 }
 
 }  // namespace
@@ -79,6 +90,9 @@ Verdict Verifica(const Dosar& d, const std::vector<actualizare::CheiePublica>& c
   const std::vector<std::string> incalcari = actualizare::valideaza(m);
   for (const auto& p : incalcari) probleme.push_back("manifest invalid: " + p);
 
+  for (const auto& [v, e] : m.Versiuni) {
+    if (e.Etapa && incalcari.empty()) rez.etape.push_back(StareaEtapei(v, *e.Etapa, u.acum()));
+  }
   for (const auto& [v, e] : m.Versiuni) {
     if (!actualizare::reVersiune.potriveste(v)) continue;
     for (const auto& [sistem, pk] : {std::pair{"windows", &e.Windows}, std::pair{"mac", &e.Mac}}) {

@@ -16,6 +16,8 @@ struct Verdict {
   std::vector<std::string> probleme;
   std::uint64_t seq = 0;
   std::size_t versiuni = 0;
+  // One line per rollout in stages: its state and the share of machines it lets in now.
+  std::vector<std::string> etape;
 };
 
 // The download caps, the signature with any of `chei`, every rule of the manifest, each package

@@ -8,18 +8,17 @@
 // Anything else, or a missing file, is 404. Each request line ("GET /path", followed by
 // its "bytes=N-" when it asks for a range) is printed to standard output as it arrives.
 // "<folder>/control.json", read again for every request, misbehaves on demand, per path or for "*":
-//   {"/descarca/rudad-evorizo/manifest.json": {"stare": 503},
+//   {"/descarca/rudad-evorizo/manifest.json": {"stare": 503, "reia_dupa": "600"},
 //    "*": {"adauga_octeti": 100, "intarziere_ms": 3000, "pauza_dupa_octeti": 10,
 //          "inchide_dupa_octeti": 10}}
-// "stare" answers with that status; "adauga_octeti" sends that many bytes beyond the
-// file; "intarziere_ms" stalls before the answer, or after "pauza_dupa_octeti" bytes
-// of the body when that is given; "inchide_dupa_octeti" drops the connection after
-// that many bytes of a body announced whole; "felie_octeti" drops it after that many
-// bytes of each answer, wherever it began.
-// A request for "Range: bytes=N-" gets a 206 with the rest from byte N (positions in
-// "pauza_dupa_octeti" and "inchide_dupa_octeti" stay counted from the file's first byte), or
-// a 416 when N is not inside it; "ignora_intervale": true answers it with the whole file and
-// 200, "interval_strain": true with the whole file as a 206 from byte 0.
+// "stare" answers with that status, and with "reia_dupa" as its Retry-After; "adauga_octeti"
+// sends that many bytes beyond the file; "intarziere_ms" stalls before the answer, or after
+// "pauza_dupa_octeti" bytes of the body when that is given; "inchide_dupa_octeti" drops the
+// connection after that many bytes of a body announced whole; "felie_octeti" drops it after that
+// many bytes of each answer, wherever it began. A request for "Range: bytes=N-" gets a 206 with the
+// rest from byte N (positions in "pauza_dupa_octeti" and "inchide_dupa_octeti" stay counted from
+// the file's first byte), or a 416 when N is not inside it; "ignora_intervale": true answers it
+// with the whole file and 200, "interval_strain": true with the whole file as a 206 from byte 0.
 #include <httplib.h>
 
 #include <algorithm>
@@ -121,6 +120,9 @@ class Server {
     if (pauzaDupa < 0) Dormi(intarziere);
     if (c.contains("stare")) {
       r.status = static_cast<int>(Intreg(c, "stare", 500));
+      if (const auto it = c.find("reia_dupa"); it != c.end() && it->is_string()) {
+        r.set_header("Retry-After", it->get<std::string>());
+      }
       r.set_content("stare simulata\n", "text/plain");
       return;
     }

@@ -12,6 +12,7 @@
 #include "cmd/vidovurodore/ciclu/locurile_garzii.h"
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/executabil.h"
+#include "cmd/vidovurodore/os/identificator_masina.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "platforma/fisier_atomic.h"
 #include "platforma/fisiere.h"
@@ -97,6 +98,19 @@ mediuReal mediuNou(const std::string& dir) {
   return mediuReal(dir);
 }
 
+namespace {
+
+// "<what>: <status>"; a busy server's answer (429, 503) is marked, with its Retry-After, so that
+// the cycle leaves the server alone for as long as it asked.
+platforma::Eroare EroareServer(const std::string& ce, const platforma::RaspunsHttp& r) {
+  if (r.cod != 429 && r.cod != 503) return platforma::Eroare(ce + ": " + r.stare);
+  platforma::Eroare e(ce + ": " + r.stare, platforma::Fel::ServerOcupat);
+  e.cuDetaliu(r.reiaDupa);
+  return e;
+}
+
+}  // namespace
+
 Poate<void> mediuReal::Descarca(const Pachet& p, const std::string& dest) {
   auto r = DescarcaDeLa(p, dest, 0);
   if (!r) return Esec(r.error());
@@ -144,7 +158,7 @@ Poate<bool> mediuReal::DescarcaDeLa(const Pachet& p, const std::string& dest, st
   }
   if (r->cod != 200 && !r->adaugat) {
     gol();
-    return Esec("pachetul " + versiune + ": " + r->stare);
+    return Esec(EroareServer("pachetul " + versiune, *r));
   }
   return r->adaugat;
 }
@@ -153,9 +167,13 @@ Poate<std::string> mediuReal::descarcaLimitat(const std::string& adresa,
                                               std::uint64_t plafon) const {
   auto r = web.Get(adresa, plafon);
   if (!r) return Esec(r.error());
-  if (r->cod != 200) return Esec(adresa + ": " + r->stare);
+  if (r->cod != 200) return Esec(EroareServer(adresa, *r));
   if (r->corp.size() > plafon) return Esec(adresa + ": raspuns prea mare");
   return std::move(r->corp);
+}
+
+std::string mediuReal::IdentificatorulMasinii() {
+  return identificator ? *identificator : IdentificatorMasina();
 }
 
 Poate<actualizare::ManifestDescarcat> mediuReal::DescarcaManifest() {

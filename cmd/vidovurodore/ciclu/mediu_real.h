@@ -103,6 +103,7 @@ class mediuReal final : public actualizare::Mediu {
   actualizare::StareAgent StareAgentului() override;
   std::pair<std::string, std::string> TintaBrokerului() override;
   [[nodiscard]] Poate<void> VerificaSemnaturaSistemului(const std::string& cale) override;
+  std::string IdentificatorulMasinii() override;
 
   // One GET to the agent at `local` + `cale`, decoded into `dest`; false when the agent
   // did not answer as its contract says, or another process holds its port, and `dest` is
@@ -132,6 +133,9 @@ class mediuReal final : public actualizare::Mediu {
   // The agent's program folder, which the guard's checks cover.
   std::string folderProgram = folderulProgramului();
   Durata limitaAgent;
+  // The machine's identifier; unset: the system's own (IdentificatorMasina). Tests give one to
+  // put a machine inside or outside a rollout.
+  std::optional<std::string> identificator;
   // Who may answer for the agent; shared with the cycle's installed-version query, so that a
   // foreign holder of the port is logged once per cycle. Tests put in a check of their own.
   std::shared_ptr<PazaPortului> paza = std::make_shared<PazaPortului>("[actualizare]");

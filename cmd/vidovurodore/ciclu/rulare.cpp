@@ -14,7 +14,7 @@
 namespace vidovurodore {
 
 void ciclu(const std::string& dir, actualizare::MemorieVerificari* memorie,
-           actualizare::JurnalEvenimente* evenimente) {
+           actualizare::RabdareServer* rabdare, actualizare::JurnalEvenimente* evenimente) {
   farCadere([&] {
     // Every cycle: what an administrator or an installer changed meanwhile is set right before
     // anything is downloaded or started.
@@ -23,7 +23,7 @@ void ciclu(const std::string& dir, actualizare::MemorieVerificari* memorie,
     // No keys of its own: the cycle then verifies with the keys built into the program. The
     // installed version is asked through the environment's guard of the agent's port.
     const actualizare::Config cfg{
-        dir, {}, [paza = m.paza] { return versiuneaInstalata(*paza); }, memorie};
+        dir, {}, [paza = m.paza] { return versiuneaInstalata(*paza); }, memorie, rabdare};
     actualizare::CuEvenimente(evenimente, platforma::Alatura(dir, "stare.json"),
                               [&] { actualizare::Ciclu(m, cfg, platforma::Timp::Acum()); });
   });

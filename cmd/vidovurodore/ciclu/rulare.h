@@ -6,14 +6,17 @@
 
 #include "actualizare/evenimente.h"
 #include "actualizare/memorie_verificari.h"
+#include "actualizare/rabdare.h"
 #include "cmd/vidovurodore/ciclu/agent.h"
 
 namespace vidovurodore {
 
-// One update cycle for the data folder `dir`, with the verdicts that the service keeps between
-// its cycles (none: every package is checked in full); nothing escapes it. What the cycle changes
-// in the state goes to `evenimente`, when given.
+// One update cycle for the data folder `dir`, with the verdicts and the server's holds that the
+// service keeps between its cycles (none: every package is checked in full, and the server is
+// asked as if for the first time); nothing escapes it. What the cycle changes in the state goes
+// to `evenimente`, when given.
 void ciclu(const std::string& dir, actualizare::MemorieVerificari* memorie = nullptr,
+           actualizare::RabdareServer* rabdare = nullptr,
            actualizare::JurnalEvenimente* evenimente = nullptr);
 // Sets the rules of the data folder `dir` (AplicaDrepturile); a failure is logged behind `rol`.
 void aplicaDrepturile(const std::string& dir, const std::string& rol);

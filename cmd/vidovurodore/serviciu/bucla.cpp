@@ -32,10 +32,14 @@ void bucla(const std::string& dir, SemnalOprire& stop) {
   // may have written it: its folders' rules are asked at every check.
   actualizare::MemorieVerificari memorie(
       [](const std::string& cale) { return VerificaFisierul(cale).has_value(); });
+  // What the update server asked (Retry-After) and the back-off of failed manifest downloads:
+  // kept as long as the loop, forgotten by a restart.
+  actualizare::RabdareServer rabdare;
   // Events for people: the service's start and stop, and what each cycle changes.
   const auto evenimente = jurnalEvenimenteOS("[vidovurodore]");
   evenimente->Scrie(evenimentServiciuPornit(dir));
-  buclaCu([&] { ciclu(dir, &memorie, evenimente.get()); }, stop, std::chrono::seconds(60));
+  buclaCu([&] { ciclu(dir, &memorie, &rabdare, evenimente.get()); }, stop,
+          std::chrono::seconds(60));
   evenimente->Scrie(evenimentServiciuOprit());
 }
 

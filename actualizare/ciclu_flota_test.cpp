@@ -1,0 +1,294 @@
+// The cycle as one machine of a fleet: stages, a server that asks to be left alone, the back-off
+// of refused manifests, and the retry policy followed through cycles.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "actualizare/ciclu.h"
+#include "actualizare/etape.h"
+#include "actualizare/garda.h"
+#include "platforma/fisiere.h"
+#include "platforma/json.h"
+#include "platforma/jurnal.h"
+#include "tests/suport/director_temporar.h"
+#include "tests/suport/jurnal_prins.h"
+#include "tests/suport/semnare.h"
+
+namespace actualizare {
+namespace {
+
+using namespace std::chrono_literals;
+using platforma::Json;
+
+std::string Continut(const std::string& v) {
+  return "instalator " + v + std::string(3000, 'x');
+}
+
+// A machine against a signed manifest: "toti" points to `canal`; versions 2.0.15 to 2.0.17;
+// packages always served; what the fake was asked, counted.
+class Masina : public Mediu {
+ public:
+  suport::PerecheEd25519 cheie = suport::GenereazaPereche();
+  std::string canal = "2.0.16";
+  std::optional<Json> etapa;  // of 2.0.16
+  std::vector<std::string> retrase;
+  std::string id = "masina";
+  std::optional<Eroare> eroareManifest;
+  bool manifestStricat = false;
+  int manifeste = 0, pachete = 0, garzi = 0;
+
+  Poate<void> Descarca(const Pachet& p, const std::string& dest) override {
+    ++pachete;
+    const std::string v = p.Cale.substr(14, p.Cale.find('/', 14) - 14);
+    std::filesystem::create_directories(platforma::CaleDin(platforma::DirectorulLui(dest)));
+    suport::ScrieFisierTest(dest, Continut(v));
+    return {};
+  }
+  Poate<ManifestDescarcat> DescarcaManifest() override {
+    ++manifeste;
+    if (eroareManifest) return platforma::Esec(*eroareManifest);
+    Json m = {{"schema", 1},
+              {"seq", 5},
+              {"emis_la", "2026-12-01T10:00:00Z"},
+              {"canale", {{"toti", canal}}},
+              {"minim", "2.0.15"},
+              {"retrase", retrase}};
+    for (const std::string v : {"2.0.15", "2.0.16", "2.0.17"}) {
+      const std::string c = Continut(v);
+      const Json p = {{"cale", "rudad-evorizo/" + v + "/setup.exe"},
+                      {"sha256", suport::Sha256Hex(c)},
+                      {"octeti", c.size()}};
+      m["versiuni"][v] = {{"windows", p}, {"mac", p}};
+    }
+    if (etapa) m["versiuni"]["2.0.16"]["etapa"] = *etapa;
+    const std::string doc = m.dump();
+    return ManifestDescarcat{doc, manifestStricat ? suport::SemnaturaB64(cheie, doc + " ")
+                                                  : suport::SemnaturaB64(cheie, doc)};
+  }
+  Poate<void> PornesteGarda(const std::string&, const std::string&, const std::string&) override {
+    ++garzi;
+    return {};
+  }
+  std::string Sistem() override { return "windows"; }
+  StareAgent StareAgentului() override { return {}; }
+  std::pair<std::string, std::string> TintaBrokerului() override { return {broker, ""}; }
+  Poate<void> VerificaSemnaturaSistemului(const std::string&) override { return {}; }
+  std::string IdentificatorulMasinii() override { return id; }
+
+  std::string broker;
+};
+
+struct Flota : ::testing::Test {
+  Flota() {
+    cfg.Director = dir.sub("vidovurodore");
+    std::filesystem::create_directories(platforma::CaleDin(cfg.Director));
+    cfg.Chei = {m.cheie.publica};
+    cfg.VersiuneInstalata = [this] { return instalata; };
+    cfg.Rabdare = &rabdare;
+    platforma::SeteazaIesireaJurnalului(std::make_shared<suport::JurnalPrins>());
+  }
+  ~Flota() override { platforma::SeteazaIesireaJurnalului(nullptr); }
+
+  Stare ruleaza(platforma::Durata dupa = 1min) {
+    acum = acum.plus(dupa);
+    Ciclu(m, cfg, acum);
+    return CitesteStarea(caleStare()).value_or(Stare{});
+  }
+  std::string caleStare() const { return platforma::Alatura(cfg.Director, "stare.json"); }
+  // An identifier whose place for 2.0.16 lies below or above one half.
+  static std::string IdCuLoc(bool subJumatate) {
+    for (int i = 0;; ++i) {
+      const std::string id = "masina-" + std::to_string(i);
+      if ((LoculInFlota(kScopEtapa, id, "2.0.16") < 0.5) == subJumatate) return id;
+    }
+  }
+
+  suport::DirectorTemporar dir;
+  Masina m;
+  RabdareServer rabdare;
+  Config cfg;
+  std::string instalata = "2.0.15";
+  Timp acum = Timp::DinUnix(1797325529, 0, 7200);
+};
+
+// Half-way through a 24-hour rollout: a machine whose place is inside takes 2.0.16, one outside
+// stays, says until when, and downloads no package; a broker's request is not held.
+TEST_F(Flota, EtapeleLasaNumaiLoculDinFractie) {
+  const Json etapa = {{"inceput", acum.plus(-12h + 1min).rfc3339()}, {"ore", 24}};
+  m.etapa = etapa;
+
+  m.id = IdCuLoc(false);
+  Stare s = ruleaza();
+  EXPECT_EQ(s.Tinta, "");
+  EXPECT_EQ(s.Faza, "");
+  EXPECT_TRUE(s.Motiv.starts_with(
+      "lansarea în etape a versiunii 2.0.16 a ajuns la 50% din calculatoare; aici vine de la "))
+      << s.Motiv;
+  EXPECT_EQ(m.pachete, 0);
+  m.broker = "2.0.16";
+  s = ruleaza();
+  EXPECT_EQ(s.Tinta, "2.0.16");
+  EXPECT_EQ(m.garzi, 1);
+}
+
+TEST_F(Flota, EtapeleLasaLoculDinauntru) {
+  m.etapa = Json{{"inceput", acum.plus(-12h + 1min).rfc3339()}, {"ore", 24}};
+  m.id = IdCuLoc(true);
+  const Stare s = ruleaza();
+  EXPECT_EQ(s.Tinta, "2.0.16");
+  EXPECT_EQ(s.Faza, faza::kInstaleaza);
+  EXPECT_EQ(m.garzi, 1);
+}
+
+// The morning after a night off, a new version waits up to 30 minutes from the machine's place
+// before its first download; a machine that never downloaded a manifest, a broker's request and
+// the move off a withdrawn version do not wait.
+TEST_F(Flota, ImprastiereaDimineataDupaONoapte) {
+  struct Caz {
+    const char* nume;
+    bool noapte;  // a manifest was downloaded 8 hours before
+    bool broker, retrasa;
+    bool asteapta;
+  };
+  const Caz cazuri[] = {
+      {"dupa o noapte", true, false, false, true},
+      {"niciun manifest pana acum", false, false, false, false},
+      {"cererea brokerului", true, true, false, false},
+      {"de pe o versiune retrasa", true, false, true, false},
+  };
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.nume);
+    std::filesystem::remove_all(platforma::CaleDin(cfg.Director));
+    std::filesystem::create_directories(platforma::CaleDin(cfg.Director));
+    rabdare = RabdareServer();
+    m = Masina();
+    cfg.Chei = {m.cheie.publica};
+    if (c.noapte) {
+      m.canal = "2.0.15";
+      ASSERT_EQ(ruleaza().Tinta, "");
+      acum = acum.plus(8h);
+    }
+    m.canal = "2.0.16";
+    if (c.broker) m.broker = "2.0.16";
+    if (c.retrasa) m.retrase = {"2.0.15"};
+    Stare s = ruleaza();
+    EXPECT_EQ(s.Tinta, "2.0.16");
+    if (!c.asteapta) {
+      EXPECT_EQ(s.Faza, faza::kInstaleaza) << s.Motiv;
+      continue;
+    }
+    const Timp pana = s.ImprastierePanaLa;
+    EXPECT_TRUE(acum.inainte(pana));
+    EXPECT_FALSE(acum.plus(30min).inainte(pana));
+    EXPECT_EQ(s.Motiv, "versiunea 2.0.16 e nouă; o descarc de la " + pana.rfc3339() +
+                           ", ca să nu descarce toate calculatoarele deodată");
+    EXPECT_EQ(s.Faza, "");
+    EXPECT_EQ(m.pachete, 0);
+    if (acum.plus(1s).inainte(pana)) {
+      s = ruleaza(pana.minus(acum) - 1s);
+      EXPECT_EQ(m.pachete, 0);
+      EXPECT_EQ(s.ImprastierePanaLa, pana);
+    }
+    s = ruleaza(pana.minus(acum));
+    EXPECT_EQ(s.Faza, faza::kInstaleaza) << s.Motiv;
+    EXPECT_TRUE(s.ImprastierePanaLa.zero());
+  }
+}
+
+// A 503 with Retry-After 600: nothing is asked of the server for ten minutes, then it is asked
+// again; the state says why and until when.
+TEST_F(Flota, ServerulOcupatNuEIntrebatPanaLaReiaDupa) {
+  Eroare ocupat("GET x: 503 Service Unavailable", platforma::Fel::ServerOcupat);
+  ocupat.cuDetaliu("600");
+  m.eroareManifest = ocupat;
+  Stare s = ruleaza();
+  const Timp primul = acum;
+  EXPECT_EQ(s.Motiv,
+            "manifestul nu s-a putut descărca: GET x: 503 Service Unavailable; cer manifestul din "
+            "nou la " +
+                primul.plus(600s).rfc3339());
+  for (int i = 0; i < 9; ++i) s = ruleaza();
+  EXPECT_EQ(m.manifeste, 1);
+  EXPECT_EQ(s.Motiv,
+            "manifestul nu s-a putut descărca: GET x: 503 Service Unavailable; cer "
+            "manifestul din nou la " +
+                primul.plus(600s).rfc3339());
+  m.eroareManifest.reset();
+  s = ruleaza();
+  EXPECT_EQ(m.manifeste, 2);
+  EXPECT_EQ(s.Tinta, "2.0.16");
+}
+
+// A refused manifest is asked after 1, 2, 4 ... minutes (each within a fifth, at most hourly)
+// instead of every minute; once it is good again the machine goes on at the end of the step.
+TEST_F(Flota, ManifestulRefuzatSeCereTotMaiRar) {
+  m.manifestStricat = true;
+  for (int i = 0; i < 45; ++i) ruleaza();
+  // At 0, ~1, ~3, ~7, ~15, ~31 minutes; the next is 50 minutes or more after the first.
+  EXPECT_EQ(m.manifeste, 6);
+  m.manifestStricat = false;
+  const Timp urmatoarea = rabdare.manifestDupa();
+  Stare s = ruleaza(urmatoarea.minus(acum) - 1s);
+  EXPECT_EQ(m.manifeste, 6);
+  EXPECT_TRUE(
+      s.Motiv.starts_with("semnătura manifestului nu trece cu nicio cheie cunoscută; cer "
+                          "manifestul din nou la "))
+      << s.Motiv;
+  s = ruleaza(1s);
+  EXPECT_EQ(m.manifeste, 7);
+  EXPECT_EQ(s.Tinta, "2.0.16");
+}
+
+// The retry policy followed through cycles: a version fails, is held for 24 hours keeping its
+// phase and reason and downloading nothing, is tried again at exactly 24 hours, fails again, is
+// abandoned, and a newer version then installs.
+TEST_F(Flota, PoliticaDeReincercarePrinCicluri) {
+  m.canal = "2.0.16";
+  Stare s = ruleaza();
+  ASSERT_EQ(s.Faza, faza::kInstaleaza);
+  const auto esueaza = [&] {
+    ASSERT_TRUE(IncheieGarda(caleStare(), "2.0.16", Rezultat{faza::kRevenit, "reinstalat"},
+                             acum.plus(1min)));
+  };
+  esueaza();
+  const Timp esec = acum.plus(1min);
+  const int garzi = m.garzi;
+  struct Pas {
+    platforma::Durata dela;  // after the failure
+    const char* faza;
+    const char* motiv;
+    int garziNoi;
+  };
+  const Pas pasi[] = {
+      {2min, faza::kRevenit, "un eșec pe 2.0.16 în ultimele 24 de ore", 0},
+      {23h + 59min, faza::kRevenit, "un eșec pe 2.0.16 în ultimele 24 de ore", 0},
+      {24h, faza::kInstaleaza, "", 1},
+  };
+  for (const auto& p : pasi) {
+    const int pacheteInainte = m.pachete;
+    s = ruleaza(esec.plus(p.dela).minus(acum));
+    EXPECT_EQ(s.Faza, p.faza) << std::chrono::duration_cast<std::chrono::minutes>(p.dela).count();
+    EXPECT_EQ(s.Motiv, p.motiv);
+    EXPECT_EQ(s.Tinta, "2.0.16");
+    EXPECT_EQ(m.pachete, pacheteInainte);
+    EXPECT_EQ(m.garzi - garzi, p.garziNoi);
+  }
+  esueaza();
+  for (const auto dupa : {1h, 25h, 200h}) {
+    s = ruleaza(dupa);
+    EXPECT_EQ(s.Faza, faza::kRevenit);
+    EXPECT_EQ(s.Motiv, "două eșecuri pe 2.0.16: aștept o versiune nouă");
+  }
+  EXPECT_EQ(m.garzi - garzi, 1);
+
+  // 2.0.17 comes with the next manifest, 7 hours after the last: tried once its spread is over.
+  m.canal = "2.0.17";
+  s = ruleaza(7h);
+  EXPECT_EQ(s.Tinta, "2.0.17");
+  if (!s.ImprastierePanaLa.zero()) s = ruleaza(s.ImprastierePanaLa.minus(acum));
+  EXPECT_EQ(s.Faza, faza::kInstaleaza);
+  EXPECT_EQ(m.garzi - garzi, 2);
+}
+
+}  // namespace
+}  // namespace actualizare
