@@ -75,8 +75,14 @@ class ActualizareWindows : public ::testing::Test {
   }
 };
 
+// Run with the prefix's Program Files on a second drive, D: (scripts/wine_d.sh; the other cases
+// keep C:): the installed service finds its data folder where the machine's Program Files is,
+// through the environment the service manager gives it. Wine's D: is a Unix folder read as mode
+// bits, so the rules of a real second volume's root are not shown here (the folder checks' SDDL
+// table has that row).
 TEST_F(ActualizareWindows, DeLa2014La2015PrinServiciu) {
   ScenaWindows s;
+  ASSERT_TRUE(s.pf.starts_with("D:\\")) << s.pf << ": ctest runs this case in scripts/wine_d.sh";
   s.instalatoare(0);
   s.publica();
   s.porneste(R"({"ocupat": 1})");
@@ -131,6 +137,8 @@ TEST_F(ActualizareWindows, DeLa2014La2015PrinServiciu) {
   EXPECT_TRUE(AsteaptaPanaCand([&] { return ProceseleDin(s.ferestre()).empty(); }, 30s));
   ASSERT_EQ(vazuteFerestre.size(), 1u);
   EXPECT_EQ(std::to_string(vazuteFerestre.begin()->second), SesiuneaMea());
+  // Nothing of the program went to the drive the prefix was made with.
+  EXPECT_FALSE(platforma::Exista("C:\\Program Files\\Tolvane Zaruvid"));
 }
 
 TEST_F(ActualizareWindows, InstalatorulCareEsueazaAduceInapoiVersiuneaVeche) {
