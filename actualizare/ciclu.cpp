@@ -23,7 +23,9 @@ namespace {
 
 // The manifest is due 6 hours after the last download; unset (never downloaded) means at once,
 // since the unset instant lies before any `acum`.
-Timp manifestDupa(const Timp& ultima) { return ultima.zero() ? Timp() : ultima.plus(6h); }
+Timp manifestDupa(const Timp& ultima) {
+  return ultima.zero() ? Timp() : ultima.plus(6h);
+}
 
 using platforma::kMod644;
 using platforma::kMod700;
@@ -376,7 +378,9 @@ bool PachetRefuzatSub(const Stare& s, std::uint64_t seq) {
   return s.Faza == faza::kRefuzat && s.RefuzatLaSeq == seq;
 }
 
-Timp UrmatorulManifest(const Stare& s) { return manifestDupa(s.ManifestLa); }
+Timp UrmatorulManifest(const Stare& s) {
+  return manifestDupa(s.ManifestLa);
+}
 
 void refuza(Stare& s, const std::string& dest, std::uint64_t seq, const Eroare& cauza) {
   if (!dest.empty()) {

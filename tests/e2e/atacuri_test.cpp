@@ -26,8 +26,8 @@
 #include "platforma/fisiere.h"
 #include "platforma/timp.h"
 #include "tests/e2e/scena.h"
-#include "tests/suport/utilizator_nobody.h"
 #include "tests/suport/cerinte.h"
+#include "tests/suport/utilizator_nobody.h"
 
 namespace e2e {
 namespace {

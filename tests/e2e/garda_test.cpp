@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "tests/e2e/scena.h"
+#include "tests/suport/cerinte.h"
 #include "tests/suport/liste.h"
 #include "tests/suport/utilizator_nobody.h"
-#include "tests/suport/cerinte.h"
 
 namespace e2e {
 namespace {

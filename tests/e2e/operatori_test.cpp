@@ -15,8 +15,8 @@
 #include "platforma/json.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scena.h"
-#include "tests/suport/director_temporar.h"
 #include "tests/suport/cerinte.h"
+#include "tests/suport/director_temporar.h"
 #include "tests/suport/semnare.h"
 #include "tests/suport/utilizator_nobody.h"
 

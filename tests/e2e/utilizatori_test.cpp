@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "tests/e2e/scena.h"
-#include "tests/suport/utilizator_nobody.h"
 #include "tests/suport/cerinte.h"
+#include "tests/suport/utilizator_nobody.h"
 
 namespace e2e {
 namespace {

@@ -145,6 +145,8 @@ bool SubWine() {
 //   cod-<n>.exe       records its arguments in <exe>.argumente and exits with n;
 //   versiune.exe      prints two lines when its only argument is --versiune, else exits with 9;
 //   jeton.exe         prints what it runs with (see faptele);
+//   incarcare.exe     under a token whose Administrators group is deny-only ends as the loader
+//                     does when a library may not be read (0xC0000022); else prints 2.0.16;
 //   nubrisk-tray.exe  creates its session's stop event and the global one, writes <exe>.gata and
 //                     exits when one is set; given "surd", it ignores them;
 //   inregistreaza.exe records its arguments and working folder in <exe>.ok;
@@ -184,6 +186,13 @@ const bool kRol = [] {
     DWORD scris = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &scris,
               nullptr);
+    ExitProcess(0);
+  }
+  if (nume == L"incarcare.exe") {
+    if (faptele(cale).find(" aD ") != std::string::npos) ExitProcess(0xC0000022);
+    const char text[] = "2.0.16\r\n";
+    DWORD scris = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, sizeof text - 1, &scris, nullptr);
     ExitProcess(0);
   }
   if (nume == L"nubrisk-tray.exe") {
@@ -449,6 +458,14 @@ TEST_F(Programe, VersiuneaCuJetonulRestrans) {
   if (!SubWine()) {
     for (const char* fapt : {"i1000", "uD"}) EXPECT_TRUE(are(fapt)) << fapt << ": " << faptele;
   }
+}
+
+// The system account's token may lack Users, to whom Program Files grants read-and-run: an agent
+// whose libraries the confined token may not read is asked again without the token (in its own
+// folder, the system's folders alone on PATH) rather than reported as having no version.
+TEST_F(Programe, VersiuneaCereDinNouCandJetonulNuIncarcaAgentul) {
+  copieAMea(cale("agent/incarcare.exe"));
+  EXPECT_EQ(versiuneaBinaruluiOS(cale("agent/incarcare.exe")), "2.0.16");
 }
 
 TEST_F(Programe, AgentiiGasitiOpritiPrinEvenimenteSiOmorati) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,6 +67,12 @@ void jetonRefuzat(const Eroare& e) {
   std::call_once(spus, [&] {
     platforma::Jurnal("[garda] versiunea agentului se cere fără jetonul restrâns: " + e.text());
   });
+}
+
+// The loader's own refusals (a library not found, access denied to it, its start-up failed):
+// the process ended before any of the agent's code ran.
+bool IncarcareRefuzata(unsigned long cod) {
+  return cod == 0xC0000135 || cod == 0xC0000022 || cod == 0xC0000142;
 }
 
 class primitiveWindows final : public primitiveComune {
@@ -236,8 +243,22 @@ std::string versiuneaBinaruluiOS(const std::string& exe, Durata limita) {
   } else {
     jetonRefuzat(jeton.error());
   }
-  const auto t = windows::RuleazaCuLimita(l);
+  auto t = windows::RuleazaCuLimita(l);
   if (t && t->faraJeton) jetonRefuzat(*t->faraJeton);
+  if (t && l.jeton != nullptr && !t->expirat && IncarcareRefuzata(t->cod)) {
+    // Program Files grants read-and-run to Users, which the system account's token may not
+    // carry once Administrators and SYSTEM are deny-only: the agent's own libraries then fail
+    // to load. Running it again without the token keeps the rest of the confinement (only
+    // folders that the checks hold closed to users are searched), so nothing a user planted
+    // can be reached either way.
+    char cod[16];
+    std::snprintf(cod, sizeof cod, "0x%08lX", static_cast<unsigned long>(t->cod));
+    jetonRefuzat(
+        Eroare("agentul nu s-a încărcat cu jetonul restrâns (cod " + std::string(cod) + ")"));
+    iesire.clear();
+    l.jeton = nullptr;
+    t = windows::RuleazaCuLimita(l);
+  }
   if (!t || t->expirat || t->cod != 0) return "";
   return primaLinie(iesire);
 }
