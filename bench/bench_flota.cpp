@@ -23,30 +23,53 @@ constexpr double kFlota = 100000;
 struct Optiuni {
   int masini = 200;
   bool mic = false;
+  // One scenario alone ("zi", "defecta", "ora", "dimineata"); empty: all.
+  std::string doar;
   std::string radacina;
 };
 
 // Per second and per 100,000 machines, over minutes [de, pana).
 struct Debit {
   double manifestVarf = 0, manifestMediu = 0, pachetVarf = 0, pachetMediu = 0;  // req/s
-  double mibVarf = 0, mibMediu = 0;                                              // package MiB/s
+  double mibVarf = 0, mibMediu = 0;                                             // package MiB/s
   double pornite = 0;  // mean machines on, scaled
+  int mibVarfLa = 0;   // the minute of the package peak
 };
+
+// "day 2, 08:14"
+std::string Ceas(int t) {
+  return bench::F("day %d %02d:%02d", t / kZi + 1, t % kZi / 60, t % 60);
+}
+
+// A peak is the busiest 10 minutes, not the busiest minute: what a server must sustain, and
+// steadier on a small fleet than one minute's handful of machines.
+constexpr int kFereastra = 10;
 
 Debit Masoara(const Rezultat& r, int masini, int de, int pana) {
   const double s = kFlota / masini / 60;
   Debit d;
   pana = std::min<int>(pana, static_cast<int>(r.minute.size()));
+  const auto la = [&](int t) -> const Minut& { return r.minute[static_cast<std::size_t>(t)]; };
   for (int t = de; t < pana; ++t) {
-    const Minut& m = r.minute[static_cast<std::size_t>(t)];
-    const double mib = static_cast<double>(m.octetiPachete) / (1 << 20) * s;
-    d.manifestVarf = std::max(d.manifestVarf, m.manifeste * s);
-    d.pachetVarf = std::max(d.pachetVarf, m.pachete * s);
-    d.mibVarf = std::max(d.mibVarf, mib);
+    const Minut& m = la(t);
     d.manifestMediu += m.manifeste * s;
     d.pachetMediu += m.pachete * s;
-    d.mibMediu += mib;
+    d.mibMediu += static_cast<double>(m.octetiPachete) / (1 << 20) * s;
     d.pornite += m.pornite * kFlota / masini;
+  }
+  for (int t = de; t == de || t + kFereastra <= pana; ++t) {
+    double manifeste = 0, pachete = 0, mib = 0;
+    for (int u = t; u < std::min(pana, t + kFereastra); ++u) {
+      manifeste += la(u).manifeste * s / kFereastra;
+      pachete += la(u).pachete * s / kFereastra;
+      mib += static_cast<double>(la(u).octetiPachete) / (1 << 20) * s / kFereastra;
+    }
+    d.manifestVarf = std::max(d.manifestVarf, manifeste);
+    d.pachetVarf = std::max(d.pachetVarf, pachete);
+    if (mib > d.mibVarf) {
+      d.mibVarf = mib;
+      d.mibVarfLa = t;
+    }
   }
   const double n = std::max(1, pana - de);
   d.manifestMediu /= n;
@@ -67,10 +90,11 @@ std::string OrePana(const Rezultat& r, int masini, int de, double parte) {
 }
 
 std::string Text(const Debit& d) {
-  return bench::F("manifest %.0f/s peak, %.0f/s mean; packages %.0f/s peak, %.1f/s mean, "
-                  "%.0f MiB/s peak, %.0f MiB/s mean",
-                  d.manifestVarf, d.manifestMediu, d.pachetVarf, d.pachetMediu, d.mibVarf,
-                  d.mibMediu);
+  return bench::F(
+      "manifest %.0f/s peak, %.0f/s mean; packages %.0f/s peak, %.1f/s mean, "
+      "%.0f MiB/s peak (10 minutes from %s), %.0f MiB/s mean",
+      d.manifestVarf, d.manifestMediu, d.pachetVarf, d.pachetMediu, d.mibVarf,
+      Ceas(d.mibVarfLa).c_str(), d.mibMediu);
 }
 
 struct Total {
@@ -99,9 +123,9 @@ void ZiDeLansare(const Optiuni& o, Total& total) {
     p.Masini = o.masini;
     p.Minute = o.mic ? lansare + 60 : kZi + 12 * 60;
     p.Publicat = [=](int t) {
-      return t < lansare ? Publicare{}
-                         : Publicare{.Seq = 2, .EmisLaMinut = lansare, .Canal = kNoua,
-                                     .OreEtapa = ore};
+      return t < lansare
+                 ? Publicare{}
+                 : Publicare{.Seq = 2, .EmisLaMinut = lansare, .Canal = kNoua, .OreEtapa = ore};
     };
     return p;
   };
@@ -113,8 +137,9 @@ void ZiDeLansare(const Optiuni& o, Total& total) {
                     OrePana(r, o.masini, lansare, 0.9).c_str(),
                     OrePana(r, o.masini, lansare, 0.99).c_str());
   };
-  bench::Rand(Scara(o) + ", release day (10:00): hours until the new version runs, "
-                         "24-hour stages vs none",
+  bench::Rand(Scara(o) +
+                  ", release day (10:00): hours until the new version runs, "
+                  "24-hour stages vs none",
               ore(cu), ore(fara), std::nullopt, "information", "");
   bench::Rand(Scara(o) + ", release day: 10:00 to 12:00 the next day, 24-hour stages vs none",
               Text(dc), Text(df), std::nullopt, "information", "");
@@ -143,9 +168,11 @@ void Defecta(const Optiuni& o, Total& total) {
   };
   const Rezultat cu = Ruleaza(plan(24), o, total), fara = Ruleaza(plan({}), o, total);
   const double s = kFlota / o.masini;
-  bench::Rand(Scara(o) + ", faulty release withdrawn after 2 hours: machines that installed it, "
-                         "24-hour stages vs none",
-              bench::F("%.0f", cu.instalariDefecta * s), bench::F("%.0f", fara.instalariDefecta * s),
+  bench::Rand(Scara(o) +
+                  ", faulty release withdrawn after 2 hours: machines that installed it, "
+                  "24-hour stages vs none",
+              bench::F("%.0f", cu.instalariDefecta * s),
+              bench::F("%.0f", fara.instalariDefecta * s),
               fara.instalariDefecta > 0
                   ? std::optional(static_cast<double>(cu.instalariDefecta) / fara.instalariDefecta)
                   : std::nullopt,
@@ -180,16 +207,18 @@ void OraProasta(const Optiuni& o, Total& total) {
   bench::Rand(Scara(o) + ", manifest refused (bad signature) 8:00-9:00: manifest requests/s",
               cifra(dr), referinta(dr), dr.manifestMediu / (dr.pornite / 60), "lower is better",
               "goal ratio <= 0.10");
-  bench::Rand(Scara(o) + ", 503 with Retry-After 600 8:00-9:00: manifest requests/s vs the old "
-                         "once-a-minute rule",
+  bench::Rand(Scara(o) +
+                  ", 503 with Retry-After 600 8:00-9:00: manifest requests/s vs the old "
+                  "once-a-minute rule",
               cifra(dc), referinta(dc), dc.manifestMediu / (dc.pornite / 60), "lower is better",
               "goal ratio <= 0.10");
-  bench::Rand(Scara(o) + ", 503 8:00-9:00: manifest requests/s, Retry-After 600 vs no "
-                         "Retry-After (the client's own back-off)",
-              cifra(dc), cifra(df),
-              df.manifestMediu > 0 ? std::optional(dc.manifestMediu / df.manifestMediu)
-                                   : std::nullopt,
-              "lower is better", "goal ratio <= 0.10 (against the back-off, may not hold)");
+  bench::Rand(
+      Scara(o) +
+          ", 503 8:00-9:00: manifest requests/s, Retry-After 600 vs no "
+          "Retry-After (the client's own back-off)",
+      cifra(dc), cifra(df),
+      df.manifestMediu > 0 ? std::optional(dc.manifestMediu / df.manifestMediu) : std::nullopt,
+      "lower is better", "goal ratio <= 0.10 (against the back-off, may not hold)");
 }
 
 // A release at 2:00 on the second night: the office machines find it in the morning.
@@ -202,17 +231,18 @@ void Dimineata(const Optiuni& o, Total& total) {
     p.Inceput = 16 * 60;
     p.Minute = o.mic ? de + 30 : kZi + 14 * 60;
     p.Publicat = [=](int t) {
-      return t < lansare ? Publicare{}
-                         : Publicare{.Seq = 2, .EmisLaMinut = lansare, .Canal = kNoua,
-                                     .OreEtapa = ore};
+      return t < lansare
+                 ? Publicare{}
+                 : Publicare{.Seq = 2, .EmisLaMinut = lansare, .Canal = kNoua, .OreEtapa = ore};
     };
     return p;
   };
   const Rezultat cu = Ruleaza(plan(24), o, total), fara = Ruleaza(plan({}), o, total);
   const Debit dc = Masoara(cu, o.masini, de, static_cast<int>(cu.minute.size()));
   const Debit df = Masoara(fara, o.masini, de, static_cast<int>(fara.minute.size()));
-  bench::Rand(Scara(o) + ", morning after a release at 2:00, 8:00-14:00: stages+spread vs spread "
-                         "only",
+  bench::Rand(Scara(o) +
+                  ", morning after a release at 2:00, 8:00-14:00: stages+spread vs spread "
+                  "only",
               Text(dc), Text(df), std::nullopt, "information", "");
   bench::Rand(Scara(o) + ", morning after: peak package MiB/s, stages+spread vs spread only",
               bench::F("%.0f MiB/s", dc.mibVarf), bench::F("%.0f MiB/s", df.mibVarf),
@@ -226,6 +256,7 @@ Optiuni Citeste(int argc, char** argv) {
   if (o.mic) o.masini = 4;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::string(argv[i]) == "--masini") o.masini = std::max(1, std::atoi(argv[i + 1]));
+    if (std::string(argv[i]) == "--doar") o.doar = argv[i + 1];
   }
   // Thousands of small files written every minute: memory beats a disk.
   o.radacina = std::filesystem::is_directory("/dev/shm")
@@ -239,13 +270,18 @@ Optiuni Citeste(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     const Optiuni o = Citeste(argc, argv);
-    std::fprintf(stderr, "fleet of %d machines (60%% office hours 8:00-18:00, 40%% always on), "
-                 "packages counted as 100 MiB, figures per 100,000 machines\n", o.masini);
+    std::fprintf(stderr,
+                 "fleet of %d machines (60%% office hours 8:00-18:00, 40%% always on), "
+                 "packages counted as 100 MiB, figures per 100,000 machines\n",
+                 o.masini);
     Total total;
-    ZiDeLansare(o, total);
-    Defecta(o, total);
-    OraProasta(o, total);
-    Dimineata(o, total);
+    const auto ruleaza = [&](const char* nume, void (*scenariu)(const Optiuni&, Total&)) {
+      if (o.doar.empty() || o.doar == nume) scenariu(o, total);
+    };
+    ruleaza("zi", ZiDeLansare);
+    ruleaza("defecta", Defecta);
+    ruleaza("ora", OraProasta);
+    ruleaza("dimineata", Dimineata);
     bench::Rand(bench::F("fleet sim, %d machines: simulation speed", o.masini),
                 bench::F("%.0f machine-cycles per CPU second (%lld cycles, %.1f s)",
                          total.cicluri / std::max(total.secunde, 1e-9),

@@ -30,9 +30,13 @@ using platforma::Json;
 // Monday 2026-12-07, 00:00 UTC.
 constexpr std::int64_t kInceput = 1796601600;
 
-Timp LaMinut(int t) { return Timp::DinUnix(kInceput + std::int64_t{t} * 60); }
+Timp LaMinut(int t) {
+  return Timp::DinUnix(kInceput + std::int64_t{t} * 60);
+}
 
-std::string Continut(const std::string& v) { return "instalator " + v + std::string(200, 'x'); }
+std::string Continut(const std::string& v) {
+  return "instalator " + v + std::string(200, 'x');
+}
 
 // Thousands of cycles log nothing worth keeping.
 struct JurnalMut : platforma::IesireJurnal {
@@ -118,8 +122,11 @@ class Server {
 class Masina : public actualizare::Mediu {
  public:
   Masina(Server& s, const std::string& dir, int i, bool dinBirou, int inceput)
-      : server_(s), id_("masina-" + std::to_string(i)), dinBirou_(dinBirou),
-        decalaj_((i * 7919) % 180), pornireLa_(8 * 60 + (i * 31) % 30),
+      : server_(s),
+        id_("masina-" + std::to_string(i)),
+        dinBirou_(dinBirou),
+        decalaj_((i * 7919) % 180),
+        pornireLa_(8 * 60 + (i * 31) % 30),
         primaLa_(inceput + (i * 149) % 360) {
     cfg_.Director = dir;
     std::filesystem::create_directories(platforma::CaleDin(dir));
@@ -217,10 +224,9 @@ Poate<Rezultat> Simuleaza(const Plan& p, const std::string& radacina) {
   std::vector<std::unique_ptr<Masina>> masini;
   for (int i = 0; i < p.Masini; ++i) {
     // Office machines spread evenly through the fleet, whatever its size.
-    const bool dinBirou =
-        static_cast<int>((i + 1) * p.DinBirou) > static_cast<int>(i * p.DinBirou);
-    masini.push_back(std::make_unique<Masina>(
-        server, (folder.cale / std::to_string(i)).string(), i, dinBirou, p.Inceput));
+    const bool dinBirou = static_cast<int>((i + 1) * p.DinBirou) > static_cast<int>(i * p.DinBirou);
+    masini.push_back(std::make_unique<Masina>(server, (folder.cale / std::to_string(i)).string(), i,
+                                              dinBirou, p.Inceput));
   }
   const std::clock_t cpu = std::clock();
   for (int t = p.Inceput; t < p.Minute; ++t) {

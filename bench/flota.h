@@ -54,8 +54,8 @@ struct Plan {
 
 struct Minut {
   std::int64_t manifeste = 0, octetiManifest = 0, pachete = 0, octetiPachete = 0;
-  int pornite = 0;    // machines on
-  int peTinta = 0;    // machines whose installed version is the target
+  int pornite = 0;  // machines on
+  int peTinta = 0;  // machines whose installed version is the target
 };
 
 struct Rezultat {
