@@ -56,8 +56,8 @@ flock -u 9
 # The long runs use free ports of their own (the Windows one the prefix's program-files folder).
 masoara "$linux/bench/bench_lung"
 if ((cu_wine)); then masoara wine "$PWD/$windows/bench/bench_lung.exe"; fi
-# The fleet in virtual time, no network: a few minutes of CPU.
-masoara "$linux/bench/bench_flota" --masini 100
+# The fleet in virtual time, no network: about 6 minutes of CPU.
+masoara "$linux/bench/bench_flota"
 
 {
   echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
