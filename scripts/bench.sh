@@ -19,7 +19,7 @@ linux=build/bench-linux
 echo "== linux: build ($linux)" >&2
 cmake --preset linux -B "$linux" >/dev/null
 cmake --build "$linux" -j2 --target vidovurodore bench_unealta bench_masuri bench_pachet \
-  bench_manifest bench_lung >&2
+  bench_manifest bench_lung bench_flota >&2
 
 wine_args=()
 if ((cu_wine)); then
@@ -56,6 +56,8 @@ flock -u 9
 # The long runs use free ports of their own (the Windows one the prefix's program-files folder).
 masoara "$linux/bench/bench_lung"
 if ((cu_wine)); then masoara wine "$PWD/$windows/bench/bench_lung.exe"; fi
+# The fleet in virtual time, no network: about 6 minutes of CPU.
+masoara "$linux/bench/bench_flota"
 
 {
   echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"

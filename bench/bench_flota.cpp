@@ -1,0 +1,295 @@
+// The fleet, simulated: the real cycle on N machines in virtual time against one server, in the
+// situations a fleet meets (a release, a faulty release withdrawn, a refused manifest, a busy
+// server, the morning after a release at night). Figures are scaled to 100,000 machines.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/flota.h"
+#include "bench/tabel.h"
+
+namespace {
+
+using namespace bench::flota;
+
+constexpr int kZi = 24 * 60;
+constexpr double kFlota = 100000;
+
+struct Optiuni {
+  int masini = 200;
+  bool mic = false;
+  // One scenario alone ("zi", "defecta", "ora", "dimineata"); empty: all.
+  std::string doar;
+  std::string radacina;
+};
+
+// Per second and per 100,000 machines, over minutes [de, pana).
+struct Debit {
+  double manifestVarf = 0, manifestMediu = 0, pachetVarf = 0, pachetMediu = 0;  // req/s
+  double mibVarf = 0, mibMediu = 0;                                             // package MiB/s
+  double pornite = 0;  // mean machines on, scaled
+  int mibVarfLa = 0;   // the minute of the package peak
+};
+
+// "day 2, 08:14"
+std::string Ceas(int t) {
+  return bench::F("day %d %02d:%02d", t / kZi + 1, t % kZi / 60, t % 60);
+}
+
+// A peak is the busiest 10 minutes, not the busiest minute: what a server must sustain, and
+// steadier on a small fleet than one minute's handful of machines.
+constexpr int kFereastra = 10;
+
+Debit Masoara(const Rezultat& r, int masini, int de, int pana) {
+  const double s = kFlota / masini / 60;
+  Debit d;
+  pana = std::min<int>(pana, static_cast<int>(r.minute.size()));
+  const auto la = [&](int t) -> const Minut& { return r.minute[static_cast<std::size_t>(t)]; };
+  for (int t = de; t < pana; ++t) {
+    const Minut& m = la(t);
+    d.manifestMediu += m.manifeste * s;
+    d.pachetMediu += m.pachete * s;
+    d.mibMediu += static_cast<double>(m.octetiPachete) / (1 << 20) * s;
+    d.pornite += m.pornite * kFlota / masini;
+  }
+  for (int t = de; t == de || t + kFereastra <= pana; ++t) {
+    double manifeste = 0, pachete = 0, mib = 0;
+    for (int u = t; u < std::min(pana, t + kFereastra); ++u) {
+      manifeste += la(u).manifeste * s / kFereastra;
+      pachete += la(u).pachete * s / kFereastra;
+      mib += static_cast<double>(la(u).octetiPachete) / (1 << 20) * s / kFereastra;
+    }
+    d.manifestVarf = std::max(d.manifestVarf, manifeste);
+    d.pachetVarf = std::max(d.pachetVarf, pachete);
+    if (mib > d.mibVarf) {
+      d.mibVarf = mib;
+      d.mibVarfLa = t;
+    }
+  }
+  const double n = std::max(1, pana - de);
+  d.manifestMediu /= n;
+  d.pachetMediu /= n;
+  d.mibMediu /= n;
+  d.pornite /= n;
+  return d;
+}
+
+// Hours from `de` until `parte` of the fleet runs the target; nothing when never.
+std::string OrePana(const Rezultat& r, int masini, int de, double parte) {
+  for (std::size_t t = static_cast<std::size_t>(de); t < r.minute.size(); ++t) {
+    if (r.minute[t].peTinta >= parte * masini) {
+      return bench::F("%.1f h", static_cast<double>(static_cast<int>(t) - de) / 60);
+    }
+  }
+  return "not reached";
+}
+
+std::string Text(const Debit& d) {
+  return bench::F(
+      "manifest %.0f/s peak, %.0f/s mean; packages %.0f/s peak, %.1f/s mean, "
+      "%.0f MiB/s peak (10 minutes from %s), %.0f MiB/s mean",
+      d.manifestVarf, d.manifestMediu, d.pachetVarf, d.pachetMediu, d.mibVarf,
+      Ceas(d.mibVarfLa).c_str(), d.mibMediu);
+}
+
+struct Total {
+  std::int64_t cicluri = 0;
+  double secunde = 0;
+};
+
+Rezultat Ruleaza(const Plan& p, const Optiuni& o, Total& total) {
+  auto simulat = Simuleaza(p, o.radacina);
+  if (!simulat) throw std::runtime_error(simulat.error().text());
+  Rezultat r = std::move(*simulat);
+  total.cicluri += r.cicluri;
+  total.secunde += r.secundeCpu;
+  return r;
+}
+
+std::string Scara(const Optiuni& o) {
+  return bench::F("fleet sim, %d machines scaled to 100,000", o.masini);
+}
+
+// A release at 10:00 on the first day, with 24-hour stages and without.
+void ZiDeLansare(const Optiuni& o, Total& total) {
+  const int lansare = 10 * 60;
+  const auto plan = [&](std::optional<int> ore) {
+    Plan p;
+    p.Masini = o.masini;
+    p.Minute = o.mic ? lansare + 60 : kZi + 12 * 60;
+    p.Publicat = [=](int t) {
+      return t < lansare
+                 ? Publicare{}
+                 : Publicare{.Seq = 2, .EmisLaMinut = lansare, .Canal = kNoua, .OreEtapa = ore};
+    };
+    return p;
+  };
+  const Rezultat cu = Ruleaza(plan(24), o, total), fara = Ruleaza(plan({}), o, total);
+  const Debit dc = Masoara(cu, o.masini, lansare, static_cast<int>(cu.minute.size()));
+  const Debit df = Masoara(fara, o.masini, lansare, static_cast<int>(fara.minute.size()));
+  const auto ore = [&](const Rezultat& r) {
+    return bench::F("50%% %s, 90%% %s, 99%% %s", OrePana(r, o.masini, lansare, 0.5).c_str(),
+                    OrePana(r, o.masini, lansare, 0.9).c_str(),
+                    OrePana(r, o.masini, lansare, 0.99).c_str());
+  };
+  bench::Rand(Scara(o) +
+                  ", release day (10:00): hours until the new version runs, "
+                  "24-hour stages vs none",
+              ore(cu), ore(fara), std::nullopt, "information", "");
+  bench::Rand(Scara(o) + ", release day: 10:00 to 12:00 the next day, 24-hour stages vs none",
+              Text(dc), Text(df), std::nullopt, "information", "");
+  bench::Rand(Scara(o) + ", release day: peak package MiB/s, 24-hour stages vs none",
+              bench::F("%.0f MiB/s", dc.mibVarf), bench::F("%.0f MiB/s", df.mibVarf),
+              df.mibVarf > 0 ? std::optional(dc.mibVarf / df.mibVarf) : std::nullopt,
+              "lower is better", "goal ratio <= 0.25");
+}
+
+// A faulty version published at 10:00 and withdrawn at 12:00, with 24-hour stages and without.
+void Defecta(const Optiuni& o, Total& total) {
+  const int lansare = 10 * 60, retras = 12 * 60;
+  const auto plan = [&](std::optional<int> ore) {
+    Plan p;
+    p.Masini = o.masini;
+    p.Minute = o.mic ? retras + 10 : retras + 120;
+    p.Defecta = kNoua;
+    p.Publicat = [=](int t) {
+      if (t < lansare) return Publicare{};
+      if (t < retras) {
+        return Publicare{.Seq = 2, .EmisLaMinut = lansare, .Canal = kNoua, .OreEtapa = ore};
+      }
+      return Publicare{.Seq = 3, .EmisLaMinut = retras, .Canal = kVeche, .Retrase = {kNoua}};
+    };
+    return p;
+  };
+  const Rezultat cu = Ruleaza(plan(24), o, total), fara = Ruleaza(plan({}), o, total);
+  const double s = kFlota / o.masini;
+  bench::Rand(Scara(o) +
+                  ", faulty release withdrawn after 2 hours: machines that installed it, "
+                  "24-hour stages vs none",
+              bench::F("%.0f", cu.instalariDefecta * s),
+              bench::F("%.0f", fara.instalariDefecta * s),
+              fara.instalariDefecta > 0
+                  ? std::optional(static_cast<double>(cu.instalariDefecta) / fara.instalariDefecta)
+                  : std::nullopt,
+              "lower is better", "goal ratio <= 0.10");
+}
+
+// The server misbehaves from 8:00 to 9:00 on the first morning, when the office machines start.
+Rezultat Ora(const Optiuni& o, Total& total, Raspuns cum) {
+  Plan p;
+  p.Masini = o.masini;
+  p.Minute = o.mic ? 8 * 60 + 10 : 10 * 60;
+  p.Publicat = [](int) { return Publicare{}; };
+  p.Raspunde = [=](int t) { return t >= 8 * 60 && t < 9 * 60 ? cum : Raspuns::Normal; };
+  return Ruleaza(p, o, total);
+}
+
+void OraProasta(const Optiuni& o, Total& total) {
+  const int de = 8 * 60, pana = o.mic ? de + 10 : 9 * 60;
+  const Rezultat refuzat = Ora(o, total, Raspuns::SemnaturaRea);
+  const Rezultat cu = Ora(o, total, Raspuns::Ocupat);
+  const Rezultat fara = Ora(o, total, Raspuns::OcupatFaraReiaDupa);
+  const Debit dr = Masoara(refuzat, o.masini, de, pana);  // the whole bad hour
+  const Debit dc = Masoara(cu, o.masini, de, pana);
+  const Debit df = Masoara(fara, o.masini, de, pana);
+  // The old rule: every machine that is on asks once a minute.
+  const auto referinta = [](const Debit& d) {
+    return bench::F("%.0f/s (one a machine a minute)", d.pornite / 60);
+  };
+  const auto cifra = [](const Debit& d) {
+    return bench::F("%.0f/s mean, %.0f/s peak", d.manifestMediu, d.manifestVarf);
+  };
+  bench::Rand(Scara(o) + ", manifest refused (bad signature) 8:00-9:00: manifest requests/s",
+              cifra(dr), referinta(dr), dr.manifestMediu / (dr.pornite / 60), "lower is better",
+              "goal ratio <= 0.10");
+  bench::Rand(Scara(o) +
+                  ", 503 with Retry-After 600 8:00-9:00: manifest requests/s vs the old "
+                  "once-a-minute rule",
+              cifra(dc), referinta(dc), dc.manifestMediu / (dc.pornite / 60), "lower is better",
+              "goal ratio <= 0.10");
+  bench::Rand(
+      Scara(o) +
+          ", 503 8:00-9:00: manifest requests/s, Retry-After 600 vs no "
+          "Retry-After (the client's own back-off)",
+      cifra(dc), cifra(df),
+      df.manifestMediu > 0 ? std::optional(dc.manifestMediu / df.manifestMediu) : std::nullopt,
+      "lower is better", "goal ratio <= 0.10 (against the back-off, may not hold)");
+}
+
+// A release at 2:00 on the second night: the office machines find it in the morning.
+void Dimineata(const Optiuni& o, Total& total) {
+  const int lansare = kZi + 2 * 60, de = kZi + 8 * 60;
+  const auto plan = [&](std::optional<int> ore) {
+    Plan p;
+    p.Masini = o.masini;
+    // From 16:00 the day before, so that the office machines downloaded a manifest then.
+    p.Inceput = 16 * 60;
+    p.Minute = o.mic ? de + 30 : kZi + 14 * 60;
+    p.Publicat = [=](int t) {
+      return t < lansare
+                 ? Publicare{}
+                 : Publicare{.Seq = 2, .EmisLaMinut = lansare, .Canal = kNoua, .OreEtapa = ore};
+    };
+    return p;
+  };
+  const Rezultat cu = Ruleaza(plan(24), o, total), fara = Ruleaza(plan({}), o, total);
+  const Debit dc = Masoara(cu, o.masini, de, static_cast<int>(cu.minute.size()));
+  const Debit df = Masoara(fara, o.masini, de, static_cast<int>(fara.minute.size()));
+  bench::Rand(Scara(o) +
+                  ", morning after a release at 2:00, 8:00-14:00: stages+spread vs spread "
+                  "only",
+              Text(dc), Text(df), std::nullopt, "information", "");
+  bench::Rand(Scara(o) + ", morning after: peak package MiB/s, stages+spread vs spread only",
+              bench::F("%.0f MiB/s", dc.mibVarf), bench::F("%.0f MiB/s", df.mibVarf),
+              df.mibVarf > 0 ? std::optional(dc.mibVarf / df.mibVarf) : std::nullopt,
+              "lower is better", "goal ratio <= 0.25");
+}
+
+Optiuni Citeste(int argc, char** argv) {
+  Optiuni o;
+  o.mic = bench::ScoateMic(argc, argv);
+  if (o.mic) o.masini = 4;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::string(argv[i]) == "--masini") o.masini = std::max(1, std::atoi(argv[i + 1]));
+    if (std::string(argv[i]) == "--doar") o.doar = argv[i + 1];
+  }
+  // Thousands of small files written every minute: memory beats a disk.
+  o.radacina = std::filesystem::is_directory("/dev/shm")
+                   ? "/dev/shm"
+                   : std::filesystem::temp_directory_path().string();
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const Optiuni o = Citeste(argc, argv);
+    std::fprintf(stderr,
+                 "fleet of %d machines (60%% office hours 8:00-18:00, 40%% always on), "
+                 "packages counted as 100 MiB, figures per 100,000 machines\n",
+                 o.masini);
+    Total total;
+    const auto ruleaza = [&](const char* nume, void (*scenariu)(const Optiuni&, Total&)) {
+      if (o.doar.empty() || o.doar == nume) scenariu(o, total);
+    };
+    ruleaza("zi", ZiDeLansare);
+    ruleaza("defecta", Defecta);
+    ruleaza("ora", OraProasta);
+    ruleaza("dimineata", Dimineata);
+    bench::Rand(bench::F("fleet sim, %d machines: simulation speed", o.masini),
+                bench::F("%.0f machine-cycles per CPU second (%lld cycles, %.1f s)",
+                         total.cicluri / std::max(total.secunde, 1e-9),
+                         static_cast<long long>(total.cicluri), total.secunde),
+                "", std::nullopt, "information", "");
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_flota: %s\n", e.what());
+    return 1;
+  }
+}
