@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 #include "platforma/eroare.h"
@@ -26,8 +27,11 @@ class SemnaturaTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     comun_ = std::make_unique<suport::DirectorTemporar>();
-    autoritate_ = std::make_unique<suport::AutoritateTest>(comun_->sub("autoritate"),
-                                                           "Autoritate de test vidovurodore");
+    // A name of its own: a chain engine that finds a root of the same name left in the machine's
+    // store by another run (a test ended by force) would judge the chain against that root's key.
+    autoritate_ = std::make_unique<suport::AutoritateTest>(
+        comun_->sub("autoritate"),
+        "Autoritate de test vidovurodore " + std::to_string(std::random_device{}()));
   }
   static void TearDownTestSuite() {
     autoritate_.reset();
