@@ -32,7 +32,7 @@ class Flota : public ::testing::Test {
       suport::ScrieFisierTest(f, std::string("instalator ") + v);
       manifest.versiuni.push_back({v, f});
     }
-    auto s = ServerActualizari::Porneste(d.sub("server"), PortLiber());
+    auto s = ServerActualizari::Porneste(d.sub("server"), 0);
     ASSERT_TRUE(s) << s.error().text();
     srv.emplace(std::move(*s));
   }
