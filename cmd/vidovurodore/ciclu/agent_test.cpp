@@ -15,7 +15,6 @@
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"
 #include "platforma/text.h"
-#include "tests/suport/cerinte.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/jurnal_prins.h"
 #include "tests/suport/port_neascultat.h"
@@ -79,7 +78,9 @@ TEST(Paza, AdresaAltaDecatBuclaNuEAgentul) {
 class PortulAgentului : public ::testing::Test {
  protected:
   void SetUp() override {
-    VIDOVURODORE_CERE(!test::AgentulFals().empty(), "the fake agent is not built");
+    // A build without the end-to-end programs (the sanitizers') has no fake agent: what is
+    // missing is in the build, not on the machine, and the other builds run these tests.
+    if (test::AgentulFals().empty()) GTEST_SKIP() << "built without the fake agent";
     jurnalVechi = platforma::SeteazaIesireaJurnalului(jurnal);
   }
   void TearDown() override {
