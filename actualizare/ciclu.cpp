@@ -27,6 +27,9 @@ Timp manifestDupa(const Timp& ultima) {
   return ultima.zero() ? Timp() : ultima.plus(6h);
 }
 
+// How old a manifest may be for a staged version to be acted on.
+constexpr platforma::Durata kEtapaProaspata = 1h;
+
 using platforma::kMod644;
 using platforma::kMod700;
 using platforma::kMod755;
@@ -95,6 +98,9 @@ class Cicl {
                          const std::string& canal);
   // Whether the target may be tried now.
   bool poateIncerca(const Manifest& man, const std::string& tinta);
+  // Whether `tinta` is held by stages and the manifest it came from is more than an hour old.
+  bool etapaDeConfirmat(const Manifest& man, const std::string& tinta,
+                        const std::string& tintaBrk) const;
   // The target's package at `dest`, downloaded if needed and checked.
   bool pregatestePachetul(const Manifest& man, const Pachet& p, const std::string& dest);
   // Starts the guard when the agent is idle, else records the wait.
@@ -138,8 +144,20 @@ void Cicl::ruleaza() {
     return inregistreaza();
   }
 
-  const std::string tinta = alegeTinta(*man, tintaBrk, canal);
+  std::string tinta = alegeTinta(*man, tintaBrk, canal);
   if (tinta.empty() || !poateIncerca(*man, tinta)) return;
+  if (etapaDeConfirmat(*man, tinta, tintaBrk)) {
+    // A rollout paused or a version withdrawn since the stored copy came reaches this machine
+    // only with the next manifest, up to 6 hours on, while the copy's share keeps growing: a
+    // staged version is acted on only from a copy at most an hour old.
+    man = manifestul(m_, cfg_, s_, tintaBrk, acum_, true);
+    if (!man) {
+      s_.Motiv = man.error().text();
+      return inregistreaza();
+    }
+    tinta = alegeTinta(*man, tintaBrk, canal);
+    if (tinta.empty() || !poateIncerca(*man, tinta)) return;
+  }
 
   const Pachet& p = PachetulSistemului(m_, man->Versiuni.at(tinta));
   const std::string dest = calePachet(cfg_.Director, tinta, p);
@@ -234,6 +252,15 @@ bool Cicl::poateIncerca(const Manifest& man, const std::string& tinta) {
   return true;
 }
 
+bool Cicl::etapaDeConfirmat(const Manifest& man, const std::string& tinta,
+                            const std::string& tintaBrk) const {
+  if (EtapaCareTine(man, tinta, s_.Instalata, tinta == tintaBrk) == nullptr) return false;
+  // The service knows when its copy was last accepted; a single cycle has only the state's last
+  // download, and a service just started has neither, so it asks once.
+  const Timp acceptat = cfg_.Rabdare ? cfg_.Rabdare->acceptatLa() : s_.ManifestLa;
+  return acceptat.zero() || acum_.minus(acceptat) > kEtapaProaspata;
+}
+
 bool Cicl::pregatestePachetul(const Manifest& man, const Pachet& p, const std::string& dest) {
   if (dest.empty()) {
     refuza(s_, dest, man.Seq, Eroare("numele pachetului nu poate fi folosit: " + p.Cale));
@@ -310,7 +337,7 @@ void Ciclu(Mediu& m, const Config& cfg, const Timp& acum) {
 }
 
 Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s, const std::string& tintaBrk,
-                           const Timp& acum) {
+                           const Timp& acum, bool proaspat) {
   const std::vector<CheiePublica> chei = cfg.Chei.empty() ? CheiPublice() : cfg.Chei;
   const std::string caleM = platforma::Alatura(cfg.Director, "manifest.json");
   const std::string caleS = caleM + ".sig";
@@ -323,13 +350,13 @@ Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s, const std::str
                           : s.ManifestLa;
   const bool semnalNou = !tintaBrk.empty() && tintaBrk != s.TintaCeruta &&
                          (tintaBrk != s.TintaLipsa || acum.minus(ultima) >= 5min);
-  const bool cere = !manifestDupa(ultima).dupa(acum);
+  const bool cere = proaspat || !manifestDupa(ultima).dupa(acum);
   // While the server asked to be left alone, or failed downloads back off, the stored copy
   // serves; a broker's signal waits out only the server's own hold and 5 minutes.
   const bool tinut =
       rabdare && !rabdare->manifestLiber(acum) &&
       !(semnalNou && rabdare->serverLiber(acum) && acum.minus(rabdare->incercatLa()) >= 5min);
-  if ((!semnalNou && !cere) || tinut) {
+  if ((!semnalNou && !cere) || (tinut && !proaspat)) {
     auto octeti = platforma::CitesteFisier(caleM);
     auto semnatura = platforma::CitesteFisier(caleS);
     if (octeti && semnatura) {

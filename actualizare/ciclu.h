@@ -32,9 +32,12 @@ struct Config {
 // Never throws; every outcome ends up in "stare.json", problems with that file in the log.
 void Ciclu(Mediu& m, const Config& cfg, const Timp& acum);
 
-// The cycle's steps, exposed for the tests and the guard's adapter.
+// The cycle's steps, exposed for the tests and the guard's adapter. `proaspat`: downloaded now
+// whatever the 6-hour rule says, and an error rather than the stored copy while the server is
+// left alone.
 [[nodiscard]] Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s,
-                                         const std::string& tintaBrk, const Timp& acum);
+                                         const std::string& tintaBrk, const Timp& acum,
+                                         bool proaspat = false);
 // The target's package was refused under the manifest of `seq`: nothing more is done for it until
 // another seq arrives.
 bool PachetRefuzatSub(const Stare& s, std::uint64_t seq);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "actualizare/ciclu.h"
 #include "actualizare/etape.h"
@@ -138,6 +139,77 @@ TEST_F(Flota, EtapeleLasaLoculDinauntru) {
   EXPECT_EQ(s.Tinta, "2.0.16");
   EXPECT_EQ(s.Faza, faza::kInstaleaza);
   EXPECT_EQ(m.garzi, 1);
+}
+
+// A staged version is acted on only from a manifest at most an hour old: a machine whose place
+// comes in two hours after its download asks again first, so a pause, a withdrawal or a busy
+// server published meanwhile keeps it where it is; a copy younger than an hour serves.
+TEST_F(Flota, EtapaSeIaNumaiDinManifestProaspat) {
+  enum class Apoi { Nimic, Oprita, Retrasa, Ocupat };
+  struct Caz {
+    const char* nume;
+    double ore;  // after the first download, this machine's place comes in
+    Apoi apoi;
+    int manifeste, garzi;
+    const char* motiv;  // the start of the reason
+  };
+  const Caz cazuri[] = {
+      {"copie de 30 de minute", 0.5, Apoi::Nimic, 1, 1, ""},
+      {"copie de 2 ore", 2, Apoi::Nimic, 2, 1, ""},
+      {"oprita intre timp", 2, Apoi::Oprita, 2, 0,
+       "lansarea în etape a versiunii 2.0.16 a ajuns la 50% din calculatoare și e oprită"},
+      {"retrasa intre timp", 2, Apoi::Retrasa, 2, 0, ""},
+      {"serverul ocupat", 2, Apoi::Ocupat, 2, 0,
+       "manifestul nu s-a putut descărca: GET x: 503 Service Unavailable; cer manifestul din "
+       "nou la "},
+  };
+  for (const auto& c : cazuri) {
+    SCOPED_TRACE(c.nume);
+    std::filesystem::remove_all(platforma::CaleDin(cfg.Director));
+    std::filesystem::create_directories(platforma::CaleDin(cfg.Director));
+    rabdare = RabdareServer();
+    m = Masina();
+    cfg.Chei = {m.cheie.publica};
+    const Timp primul = acum.plus(1min);
+    m.etapa = Json{{"inceput", primul.plus(-12h).rfc3339()}, {"ore", 24}};
+    // A place that the share, 50% at the first download, reaches `c.ore` hours later.
+    const double loc = 0.5 + c.ore / 24;
+    for (int i = 0; m.id.empty() || std::abs(LoculInFlota(kScopEtapa, m.id, "2.0.16") - loc) >
+                                        0.1 / 24;
+         ++i) {
+      m.id = "masina-" + std::to_string(i);
+    }
+    ASSERT_EQ(ruleaza().Tinta, "");
+    ASSERT_EQ(m.manifeste, 1);
+    switch (c.apoi) {
+      case Apoi::Nimic:
+        break;
+      case Apoi::Oprita:
+        (*m.etapa)["oprit_la"] = primul.rfc3339();
+        break;
+      case Apoi::Retrasa:
+        m.canal = "2.0.15";
+        m.retrase = {"2.0.16"};
+        break;
+      case Apoi::Ocupat:
+        m.eroareManifest = Eroare("GET x: 503 Service Unavailable", platforma::Fel::ServerOcupat);
+        m.eroareManifest->cuDetaliu("600");
+        break;
+    }
+    // Just after the place comes in (within 6 minutes of `c.ore`).
+    Stare s = ruleaza(std::chrono::duration_cast<platforma::Durata>(
+        std::chrono::duration<double, std::ratio<3600>>(c.ore + 0.15)));
+    EXPECT_EQ(m.manifeste, c.manifeste);
+    EXPECT_EQ(m.garzi, c.garzi) << s.Motiv;
+    EXPECT_TRUE(s.Motiv.starts_with(c.motiv)) << s.Motiv;
+    if (c.garzi == 0) {
+      EXPECT_NE(s.Faza, faza::kInstaleaza);
+    }
+    // Nor does the next minute act on the old copy, or ask a server that asked to wait.
+    s = ruleaza();
+    EXPECT_EQ(m.manifeste, c.manifeste);
+    EXPECT_EQ(m.garzi, c.garzi) << s.Motiv;
+  }
 }
 
 // The morning after a night off, a new version waits up to 30 minutes from the machine's place

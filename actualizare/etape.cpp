@@ -66,15 +66,21 @@ std::string Procent(double fractie) {
   return std::to_string(static_cast<int>(std::floor(fractie * 100))) + "%";
 }
 
-std::string AsteaptaEtapa(const Manifest& m, const std::string& tinta, const std::string& instalata,
-                          bool cerutaDeBroker, const std::string& idMasina, const Timp& acum) {
+const EtapaLansare* EtapaCareTine(const Manifest& m, const std::string& tinta,
+                                  const std::string& instalata, bool cerutaDeBroker) {
   if (cerutaDeBroker ||
       std::find(m.Retrase.begin(), m.Retrase.end(), instalata) != m.Retrase.end()) {
-    return "";
+    return nullptr;
   }
   const auto it = m.Versiuni.find(tinta);
-  if (it == m.Versiuni.end() || !it->second.Etapa) return "";
-  const EtapaLansare& e = *it->second.Etapa;
+  return it == m.Versiuni.end() || !it->second.Etapa ? nullptr : &*it->second.Etapa;
+}
+
+std::string AsteaptaEtapa(const Manifest& m, const std::string& tinta, const std::string& instalata,
+                          bool cerutaDeBroker, const std::string& idMasina, const Timp& acum) {
+  const EtapaLansare* etapa = EtapaCareTine(m, tinta, instalata, cerutaDeBroker);
+  if (etapa == nullptr) return "";
+  const EtapaLansare& e = *etapa;
   const double fractie = FractiaAtinsa(e, acum);
   const double loc = LoculInFlota(kScopEtapa, idMasina, tinta);
   if (loc < fractie) return "";

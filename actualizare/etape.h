@@ -32,6 +32,11 @@ double FractiaAtinsa(const EtapaLansare& e, const Timp& acum);
 // paused one.
 std::optional<Timp> CandAjunge(const EtapaLansare& e, double loc, const Timp& acum);
 
+// The rollout that holds `tinta` on this machine; nothing for a broker's request, the move off a
+// withdrawn installed version and a version without stages.
+const EtapaLansare* EtapaCareTine(const Manifest& m, const std::string& tinta,
+                                  const std::string& instalata, bool cerutaDeBroker);
+
 // Why the target `tinta` does not come to this machine yet; empty when it may. A broker's request
 // and the move off a withdrawn installed version are never held, nor a version without stages.
 std::string AsteaptaEtapa(const Manifest& m, const std::string& tinta, const std::string& instalata,

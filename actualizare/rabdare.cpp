@@ -105,6 +105,7 @@ void RabdareServer::EsecManifest(const Eroare& e, const Timp& acum, const std::s
 
 void RabdareServer::ReusitaManifest(const Timp& acum) {
   descarcatLa_ = acum;
+  acceptatLa_ = acum;
   incercatLa_ = acum;
   esecuriManifest_ = 0;
   manifestDupa_ = Timp();

@@ -52,8 +52,10 @@ class RabdareServer {
   // refused; `idMasina` draws the jitter of its back-off.
   void EsecManifest(const Eroare& e, const Timp& acum, const std::string& idMasina, bool descarcat);
   void ReusitaManifest(const Timp& acum);
-  // When the manifest was last downloaded (whatever its verification said), and last asked for.
+  // When the manifest was last downloaded (whatever its verification said), last accepted, and
+  // last asked for.
   const Timp& descarcatLa() const { return descarcatLa_; }
+  const Timp& acceptatLa() const { return acceptatLa_; }
   const Timp& incercatLa() const { return incercatLa_; }
   // A package download failed with `e`: only a busy server's answer holds the server.
   void EsecPachet(const Eroare& e, const Timp& acum, const std::string& idMasina);
@@ -69,6 +71,7 @@ class RabdareServer {
   std::int64_t esecuriManifest_ = 0;
   std::string ultimaEroare_;
   Timp descarcatLa_;
+  Timp acceptatLa_;
   Timp incercatLa_;
 };
 
