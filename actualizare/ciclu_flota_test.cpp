@@ -96,6 +96,14 @@ struct Flota : ::testing::Test {
     return CitesteStarea(caleStare()).value_or(Stare{});
   }
   std::string caleStare() const { return platforma::Alatura(cfg.Director, "stare.json"); }
+  // Another machine, freshly installed: an empty folder, a service just started, a new server.
+  void masinaNoua() {
+    std::filesystem::remove_all(platforma::CaleDin(cfg.Director));
+    std::filesystem::create_directories(platforma::CaleDin(cfg.Director));
+    rabdare = RabdareServer();
+    m = Masina();
+    cfg.Chei = {m.cheie.publica};
+  }
   // An identifier whose place for 2.0.16 lies below or above one half.
   static std::string IdCuLoc(bool subJumatate) {
     for (int i = 0;; ++i) {
@@ -165,18 +173,13 @@ TEST_F(Flota, EtapaSeIaNumaiDinManifestProaspat) {
   };
   for (const auto& c : cazuri) {
     SCOPED_TRACE(c.nume);
-    std::filesystem::remove_all(platforma::CaleDin(cfg.Director));
-    std::filesystem::create_directories(platforma::CaleDin(cfg.Director));
-    rabdare = RabdareServer();
-    m = Masina();
-    cfg.Chei = {m.cheie.publica};
+    masinaNoua();
     const Timp primul = acum.plus(1min);
     m.etapa = Json{{"inceput", primul.plus(-12h).rfc3339()}, {"ore", 24}};
     // A place that the share, 50% at the first download, reaches `c.ore` hours later.
     const double loc = 0.5 + c.ore / 24;
-    for (int i = 0; m.id.empty() || std::abs(LoculInFlota(kScopEtapa, m.id, "2.0.16") - loc) >
-                                        0.1 / 24;
-         ++i) {
+    for (int i = 0;
+         m.id.empty() || std::abs(LoculInFlota(kScopEtapa, m.id, "2.0.16") - loc) > 0.1 / 24; ++i) {
       m.id = "masina-" + std::to_string(i);
     }
     ASSERT_EQ(ruleaza().Tinta, "");
@@ -230,11 +233,7 @@ TEST_F(Flota, ImprastiereaDimineataDupaONoapte) {
   };
   for (const auto& c : cazuri) {
     SCOPED_TRACE(c.nume);
-    std::filesystem::remove_all(platforma::CaleDin(cfg.Director));
-    std::filesystem::create_directories(platforma::CaleDin(cfg.Director));
-    rabdare = RabdareServer();
-    m = Masina();
-    cfg.Chei = {m.cheie.publica};
+    masinaNoua();
     if (c.noapte) {
       m.canal = "2.0.15";
       ASSERT_EQ(ruleaza().Tinta, "");

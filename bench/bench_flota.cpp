@@ -23,7 +23,7 @@ constexpr double kFlota = 100000;
 struct Optiuni {
   int masini = 200;
   bool mic = false;
-  // One scenario alone ("zi", "defecta", "ora", "dimineata"); empty: all.
+  // One scenario alone ("zi", "defecta", "ora", "dimineata", "lent"); empty: all.
   std::string doar;
   std::string radacina;
 };
@@ -115,46 +115,61 @@ std::string Scara(const Optiuni& o) {
   return bench::F("fleet sim, %d machines scaled to 100,000", o.masini);
 }
 
+// The new version published at minute `lansare`, in stages over `ore` hours or at once, the
+// fleet simulated over [inceput, minute).
+Plan Lansare(const Optiuni& o, int lansare, int inceput, int minute, std::optional<int> ore) {
+  Plan p;
+  p.Masini = o.masini;
+  p.Inceput = inceput;
+  p.Minute = minute;
+  p.Publicat = [=](int t) {
+    return t < lansare
+               ? Publicare{}
+               : Publicare{.Seq = 2, .EmisLaMinut = lansare, .Canal = kNoua, .OreEtapa = ore};
+  };
+  return p;
+}
+
+std::string OreProcente(const Rezultat& r, int masini, int de) {
+  return bench::F("50%% %s, 90%% %s, 99%% %s", OrePana(r, masini, de, 0.5).c_str(),
+                  OrePana(r, masini, de, 0.9).c_str(), OrePana(r, masini, de, 0.99).c_str());
+}
+
+// The goal row of a release's package peak: with stages at most a quarter of without.
+void VarfulPachetelor(const std::string& ce, const Debit& cu, const Debit& fara) {
+  bench::Rand(ce, bench::F("%.0f MiB/s", cu.mibVarf), bench::F("%.0f MiB/s", fara.mibVarf),
+              fara.mibVarf > 0 ? std::optional(cu.mibVarf / fara.mibVarf) : std::nullopt,
+              "lower is better", "goal ratio <= 0.25");
+}
+
 // A release at 10:00 on the first day, with 24-hour stages and without.
 void ZiDeLansare(const Optiuni& o, Total& total) {
-  const int lansare = 10 * 60;
-  const auto plan = [&](std::optional<int> ore) {
-    Plan p;
-    p.Masini = o.masini;
-    p.Minute = o.mic ? lansare + 60 : kZi + 12 * 60;
-    p.Publicat = [=](int t) {
-      return t < lansare
-                 ? Publicare{}
-                 : Publicare{.Seq = 2, .EmisLaMinut = lansare, .Canal = kNoua, .OreEtapa = ore};
-    };
-    return p;
-  };
-  const Rezultat cu = Ruleaza(plan(24), o, total), fara = Ruleaza(plan({}), o, total);
+  const int lansare = 10 * 60, minute = o.mic ? lansare + 60 : kZi + 12 * 60;
+  const Rezultat cu = Ruleaza(Lansare(o, lansare, 0, minute, 24), o, total);
+  const Rezultat fara = Ruleaza(Lansare(o, lansare, 0, minute, {}), o, total);
   const Debit dc = Masoara(cu, o.masini, lansare, static_cast<int>(cu.minute.size()));
   const Debit df = Masoara(fara, o.masini, lansare, static_cast<int>(fara.minute.size()));
-  const auto ore = [&](const Rezultat& r) {
-    return bench::F("50%% %s, 90%% %s, 99%% %s", OrePana(r, o.masini, lansare, 0.5).c_str(),
-                    OrePana(r, o.masini, lansare, 0.9).c_str(),
-                    OrePana(r, o.masini, lansare, 0.99).c_str());
-  };
+  const auto ore = [&](const Rezultat& r) { return OreProcente(r, o.masini, lansare); };
   bench::Rand(Scara(o) +
                   ", release day (10:00): hours until the new version runs, "
                   "24-hour stages vs none",
               ore(cu), ore(fara), std::nullopt, "information", "");
   bench::Rand(Scara(o) + ", release day: 10:00 to 12:00 the next day, 24-hour stages vs none",
               Text(dc), Text(df), std::nullopt, "information", "");
-  bench::Rand(Scara(o) + ", release day: peak package MiB/s, 24-hour stages vs none",
-              bench::F("%.0f MiB/s", dc.mibVarf), bench::F("%.0f MiB/s", df.mibVarf),
-              df.mibVarf > 0 ? std::optional(dc.mibVarf / df.mibVarf) : std::nullopt,
-              "lower is better", "goal ratio <= 0.25");
+  VarfulPachetelor(Scara(o) + ", release day: peak package MiB/s, 24-hour stages vs none", dc, df);
 }
 
 // A faulty version published at 10:00 and withdrawn at 12:00, with 24-hour stages and without.
 void Defecta(const Optiuni& o, Total& total) {
   const int lansare = 10 * 60, retras = 12 * 60;
+  // Few machines install it with stages, so the fleet is three times larger here; from 4:00, as
+  // the always-on machines' downloads fall on the same 6-hour grid as from midnight.
+  Optiuni mare = o;
+  mare.masini = 3 * o.masini;
   const auto plan = [&](std::optional<int> ore) {
     Plan p;
-    p.Masini = o.masini;
+    p.Masini = mare.masini;
+    p.Inceput = o.mic ? 0 : 4 * 60;
     p.Minute = o.mic ? retras + 10 : retras + 120;
     p.Defecta = kNoua;
     p.Publicat = [=](int t) {
@@ -167,8 +182,8 @@ void Defecta(const Optiuni& o, Total& total) {
     return p;
   };
   const Rezultat cu = Ruleaza(plan(24), o, total), fara = Ruleaza(plan({}), o, total);
-  const double s = kFlota / o.masini;
-  bench::Rand(Scara(o) +
+  const double s = kFlota / mare.masini;
+  bench::Rand(Scara(mare) +
                   ", faulty release withdrawn after 2 hours: machines that installed it, "
                   "24-hour stages vs none",
               bench::F("%.0f", cu.instalariDefecta * s),
@@ -223,31 +238,40 @@ void OraProasta(const Optiuni& o, Total& total) {
 
 // A release at 2:00 on the second night: the office machines find it in the morning.
 void Dimineata(const Optiuni& o, Total& total) {
-  const int lansare = kZi + 2 * 60, de = kZi + 8 * 60;
-  const auto plan = [&](std::optional<int> ore) {
-    Plan p;
-    p.Masini = o.masini;
-    // From 16:00 the day before, so that the office machines downloaded a manifest then.
-    p.Inceput = 16 * 60;
-    p.Minute = o.mic ? de + 30 : kZi + 14 * 60;
-    p.Publicat = [=](int t) {
-      return t < lansare
-                 ? Publicare{}
-                 : Publicare{.Seq = 2, .EmisLaMinut = lansare, .Canal = kNoua, .OreEtapa = ore};
-    };
-    return p;
-  };
-  const Rezultat cu = Ruleaza(plan(24), o, total), fara = Ruleaza(plan({}), o, total);
+  const int lansare = kZi + 2 * 60, de = kZi + 8 * 60, minute = o.mic ? de + 30 : kZi + 14 * 60;
+  // From 16:00 the day before, so that the office machines downloaded a manifest then.
+  const Rezultat cu = Ruleaza(Lansare(o, lansare, 16 * 60, minute, 24), o, total);
+  const Rezultat fara = Ruleaza(Lansare(o, lansare, 16 * 60, minute, {}), o, total);
   const Debit dc = Masoara(cu, o.masini, de, static_cast<int>(cu.minute.size()));
   const Debit df = Masoara(fara, o.masini, de, static_cast<int>(fara.minute.size()));
   bench::Rand(Scara(o) +
                   ", morning after a release at 2:00, 8:00-14:00: stages+spread vs spread "
                   "only",
               Text(dc), Text(df), std::nullopt, "information", "");
-  bench::Rand(Scara(o) + ", morning after: peak package MiB/s, stages+spread vs spread only",
-              bench::F("%.0f MiB/s", dc.mibVarf), bench::F("%.0f MiB/s", df.mibVarf),
-              df.mibVarf > 0 ? std::optional(dc.mibVarf / df.mibVarf) : std::nullopt,
-              "lower is better", "goal ratio <= 0.25");
+  VarfulPachetelor(Scara(o) + ", morning after: peak package MiB/s, stages+spread vs spread only",
+                   dc, df);
+}
+
+// A release at 10:00 from a server that sends at most 1,000 MiB/s to 100,000 machines, with
+// 24-hour stages and without: how long downloads take when they share it.
+void ServerLent(const Optiuni& o, Total& total) {
+  const int lansare = 10 * 60, minute = o.mic ? lansare + 60 : kZi + 12 * 60;
+  const auto plan = [&](std::optional<int> ore) {
+    Plan p = Lansare(o, lansare, 0, minute, ore);
+    p.CapacitateMiBs = 1000;
+    return p;
+  };
+  const Rezultat cu = Ruleaza(plan(24), o, total), fara = Ruleaza(plan({}), o, total);
+  const auto text = [&](const Rezultat& r) {
+    const Debit d = Masoara(r, o.masini, lansare, static_cast<int>(r.minute.size()));
+    return bench::F("%s; %.0f downloads at once at most, the longest %d min, %.0f MiB/s peak",
+                    OreProcente(r, o.masini, lansare).c_str(), r.inCursVarf * kFlota / o.masini,
+                    r.celMaiLungMinute, d.mibVarf);
+  };
+  bench::Rand(Scara(o) +
+                  ", release day from a server sending 1,000 MiB/s: hours until the new "
+                  "version runs, downloads under way, 24-hour stages vs none",
+              text(cu), text(fara), std::nullopt, "information", "");
 }
 
 Optiuni Citeste(int argc, char** argv) {
@@ -282,6 +306,7 @@ int main(int argc, char** argv) {
     ruleaza("defecta", Defecta);
     ruleaza("ora", OraProasta);
     ruleaza("dimineata", Dimineata);
+    ruleaza("lent", ServerLent);
     bench::Rand(bench::F("fleet sim, %d machines: simulation speed", o.masini),
                 bench::F("%.0f machine-cycles per CPU second (%lld cycles, %.1f s)",
                          total.cicluri / std::max(total.secunde, 1e-9),

@@ -1,7 +1,9 @@
 // The simulated fleet: fake machines around the real cycle, one simulated server, virtual time.
 #include "bench/flota.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -66,14 +68,49 @@ class Server {
     minute_[t_].octetiManifest += static_cast<std::int64_t>(curent_->bun.octeti.size());
     return raspuns_ == Raspuns::SemnaturaRea ? curent_->stricat : curent_->bun;
   }
-  Poate<void> Pachet(const Pachet& p, const std::string& dest) {
+  // Machine `masina` downloads a package: at once from a server as fast as asked, else sent over
+  // the next minutes with its share of the capacity.
+  Poate<void> Pachet(const Pachet& p, const std::string& dest, int masina) {
     ++minute_[t_].pachete;
     if (auto e = Ocupat()) return platforma::Esec(*e);
-    minute_[t_].octetiPachete += kOctetiPachet;
+    if (plan_.CapacitateMiBs > 0) {
+      auto [i, nou] = inCurs_.try_emplace(masina, InCurs{0, t_});
+      i->second.ramas += kOctetiPachet;
+    } else {
+      minute_[t_].octetiPachete += kOctetiPachet;
+    }
     const std::string v = p.Cale.substr(14, p.Cale.find('/', 14) - 14);
     suport::ScrieFisierTest(dest, Continut(v));
     return {};
   }
+  // Whether machine `masina` is still downloading: its service does nothing else meanwhile.
+  bool Descarca(int masina) const { return inCurs_.contains(masina); }
+  // The end of the minute: the capacity shared evenly among the downloads under way, what one
+  // does not need going to the others.
+  void Trimite() {
+    inCursVarf_ = std::max(inCursVarf_, static_cast<int>(inCurs_.size()));
+    std::vector<std::pair<std::int64_t, int>> dupaRamas;
+    for (const auto& [masina, d] : inCurs_) dupaRamas.emplace_back(d.ramas, masina);
+    std::sort(dupaRamas.begin(), dupaRamas.end());
+    double capacitate = plan_.CapacitateMiBs * 60 * plan_.Masini / 100000.0 * (1 << 20);
+    for (std::size_t k = 0; k < dupaRamas.size(); ++k) {
+      const auto parte =
+          static_cast<std::int64_t>(capacitate / static_cast<double>(dupaRamas.size() - k));
+      const auto [ramas, masina] = dupaRamas[k];
+      const std::int64_t trimis = std::min(ramas, parte);
+      capacitate -= static_cast<double>(trimis);
+      minute_[t_].octetiPachete += trimis;
+      InCurs& d = inCurs_.at(masina);
+      d.ramas -= trimis;
+      if (d.ramas == 0) {
+        celMaiLung_ = std::max(celMaiLung_, t_ + 1 - d.dela);
+        inCurs_.erase(masina);
+      }
+    }
+  }
+  // Downloads under way at once, at most, and the longest.
+  int InCursVarf() const { return inCursVarf_; }
+  int CelMaiLung() const { return celMaiLung_; }
 
  private:
   struct Semnat {
@@ -108,8 +145,15 @@ class Server {
             {doc, suport::SemnaturaB64(cheie_, doc + " ")}};
   }
 
+  struct InCurs {
+    std::int64_t ramas;  // bytes still to send, of the machine's downloads one after another
+    int dela;            // the minute the first began
+  };
+
   const Plan& plan_;
   std::vector<Minut>& minute_;
+  std::map<int, InCurs> inCurs_;  // by machine
+  int inCursVarf_ = 0, celMaiLung_ = 0;
   suport::PerecheEd25519 cheie_ = suport::GenereazaPereche();
   std::map<std::uint64_t, Semnat> semnate_;
   const Semnat* curent_ = nullptr;
@@ -124,6 +168,7 @@ class Masina : public actualizare::Mediu {
   Masina(Server& s, const std::string& dir, int i, bool dinBirou, int inceput)
       : server_(s),
         id_("masina-" + std::to_string(i)),
+        i_(i),
         dinBirou_(dinBirou),
         decalaj_((i * 7919) % 180),
         pornireLa_(8 * 60 + (i * 31) % 30),
@@ -148,6 +193,8 @@ class Masina : public actualizare::Mediu {
     acum_ = LaMinut(t);
     if (!pornita_) rabdare_ = actualizare::RabdareServer();  // a restart forgets it
     pornita_ = true;
+    // The service's loop runs one cycle at a time: none while a download goes on.
+    if (server_.Descarca(i_)) return true;
     if (garda_) {
       instalata = *garda_;
       if (instalata == defecta && !aveaDefecta_) {
@@ -168,7 +215,7 @@ class Masina : public actualizare::Mediu {
 
   Poate<void> Descarca(const Pachet& p, const std::string& dest) override {
     std::filesystem::create_directories(platforma::CaleDin(platforma::DirectorulLui(dest)));
-    return server_.Pachet(p, dest);
+    return server_.Pachet(p, dest, i_);
   }
   Poate<ManifestDescarcat> DescarcaManifest() override { return server_.Manifest(); }
   Poate<void> PornesteGarda(const std::string& tinta, const std::string&,
@@ -189,6 +236,7 @@ class Masina : public actualizare::Mediu {
  private:
   Server& server_;
   std::string id_;
+  int i_;
   bool dinBirou_;
   int decalaj_, pornireLa_, primaLa_;
   actualizare::Config cfg_;
@@ -244,8 +292,11 @@ Poate<Rezultat> Simuleaza(const Plan& p, const std::string& radacina) {
       }
       if (masina->instalata == p.Tinta) ++m.peTinta;
     }
+    server.Trimite();
   }
   r.secundeCpu = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+  r.inCursVarf = server.InCursVarf();
+  r.celMaiLungMinute = server.CelMaiLung();
   platforma::SeteazaIesireaJurnalului(vechi);
   return r;
 }

@@ -47,6 +47,10 @@ struct Plan {
   std::function<Publicare(int)> Publicat;
   std::function<Raspuns(int)> Raspunde = [](int) { return Raspuns::Normal; };
   int ReiaDupaSecunde = 600;
+  // The package MiB/s the server can send, per 100,000 machines (scaled to the fleet); 0: as fast
+  // as asked. A slow server's downloads share it and last longer, and a machine's service does
+  // nothing else until its download ends.
+  double CapacitateMiBs = 0;
   // The version whose spread is measured, and the one whose installs are counted.
   std::string Tinta = kNoua;
   std::string Defecta;
@@ -62,6 +66,8 @@ struct Rezultat {
   std::vector<Minut> minute;
   // Machines that installed the faulty version at least once.
   int instalariDefecta = 0;
+  // Package downloads under way at once, at most, and the longest, in minutes.
+  int inCursVarf = 0, celMaiLungMinute = 0;
   std::int64_t cicluri = 0;
   double secundeCpu = 0;
 };
