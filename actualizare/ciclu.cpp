@@ -27,8 +27,11 @@ Timp manifestDupa(const Timp& ultima) {
   return ultima.zero() ? Timp() : ultima.plus(6h);
 }
 
-// How old a manifest may be for a staged version to be acted on.
-constexpr platforma::Durata kEtapaProaspata = 1h;
+// How old a manifest may be for a staged version to be downloaded, and to be installed: a pause or
+// a withdrawal reaches the machine before it acts, at the cost of a manifest request or two for
+// each machine the rollout reaches.
+constexpr platforma::Durata kEtapaDescarcare = 1h;
+constexpr platforma::Durata kEtapaInstalare = 15min;
 
 using platforma::kMod644;
 using platforma::kMod700;
@@ -98,13 +101,17 @@ class Cicl {
                          const std::string& canal);
   // Whether the target may be tried now.
   bool poateIncerca(const Manifest& man, const std::string& tinta);
-  // Whether `tinta` is held by stages and the manifest it came from is more than an hour old.
-  bool etapaDeConfirmat(const Manifest& man, const std::string& tinta,
-                        const std::string& tintaBrk) const;
+  // When `tinta` is held by stages and `man` was accepted more than `vechime` ago, downloads the
+  // manifest again into `man`; false when the cycle ends there (a failure, or the fresh copy
+  // chooses otherwise: recorded, or left to the next cycle).
+  bool confirmaEtapa(Manifest& man, const std::string& tinta, const std::string& tintaBrk,
+                     const std::string& canal, platforma::Durata vechime);
   // The target's package at `dest`, downloaded if needed and checked.
   bool pregatestePachetul(const Manifest& man, const Pachet& p, const std::string& dest);
-  // Starts the guard when the agent is idle, else records the wait.
-  void instaleazaCandELiber(const Manifest& man, const std::string& tinta, const std::string& dest);
+  // Whether the agent is idle; else records the wait.
+  bool agentulLiber();
+  void pornesteGarda(const std::string& tinta, const std::string& dest,
+                     const std::string& caleVeche);
 
   void inregistreaza() {
     s_.La = acum_;
@@ -144,26 +151,19 @@ void Cicl::ruleaza() {
     return inregistreaza();
   }
 
-  std::string tinta = alegeTinta(*man, tintaBrk, canal);
+  const std::string tinta = alegeTinta(*man, tintaBrk, canal);
   if (tinta.empty() || !poateIncerca(*man, tinta)) return;
-  if (etapaDeConfirmat(*man, tinta, tintaBrk)) {
-    // A rollout paused or a version withdrawn since the stored copy came reaches this machine
-    // only with the next manifest, up to 6 hours on, while the copy's share keeps growing: a
-    // staged version is acted on only from a copy at most an hour old.
-    man = manifestul(m_, cfg_, s_, tintaBrk, acum_, true);
-    if (!man) {
-      s_.Motiv = man.error().text();
-      return inregistreaza();
-    }
-    tinta = alegeTinta(*man, tintaBrk, canal);
-    if (tinta.empty() || !poateIncerca(*man, tinta)) return;
-  }
+  if (!confirmaEtapa(*man, tinta, tintaBrk, canal, kEtapaDescarcare)) return;
 
-  const Pachet& p = PachetulSistemului(m_, man->Versiuni.at(tinta));
+  // A copy: the manifest may be replaced before the guard starts.
+  const Pachet p = PachetulSistemului(m_, man->Versiuni.at(tinta));
   const std::string dest = calePachet(cfg_.Director, tinta, p);
   if (!pregatestePachetul(*man, p, dest)) return;
 
-  instaleazaCandELiber(*man, tinta, dest);
+  const std::string caleVeche = pachetDeIntoarcere(m_, cfg_, *man, s_.Instalata, acum_);
+  if (!agentulLiber()) return;
+  if (!confirmaEtapa(*man, tinta, tintaBrk, canal, kEtapaInstalare)) return;
+  pornesteGarda(tinta, dest, caleVeche);
 }
 
 bool Cicl::citesteStarea() {
@@ -252,13 +252,29 @@ bool Cicl::poateIncerca(const Manifest& man, const std::string& tinta) {
   return true;
 }
 
-bool Cicl::etapaDeConfirmat(const Manifest& man, const std::string& tinta,
-                            const std::string& tintaBrk) const {
-  if (EtapaCareTine(man, tinta, s_.Instalata, tinta == tintaBrk) == nullptr) return false;
-  // The service knows when its copy was last accepted; a single cycle has only the state's last
-  // download, and a service just started has neither, so it asks once.
+bool Cicl::confirmaEtapa(Manifest& man, const std::string& tinta, const std::string& tintaBrk,
+                         const std::string& canal, platforma::Durata vechime) {
+  if (EtapaCareTine(man, tinta, s_.Instalata, tinta == tintaBrk) == nullptr) return true;
+  // A pause or a withdrawal signed since the stored copy came would reach this machine only with
+  // the next manifest, up to 6 hours on, while the copy's share keeps growing. The service knows
+  // when its copy was last accepted; a single cycle has only the state's last download, and a
+  // service just started has neither, so it asks once.
   const Timp acceptat = cfg_.Rabdare ? cfg_.Rabdare->acceptatLa() : s_.ManifestLa;
-  return acceptat.zero() || acum_.minus(acceptat) > kEtapaProaspata;
+  if (!acceptat.zero() && !(acum_.minus(acceptat) > vechime)) return true;
+  auto proaspat = manifestul(m_, cfg_, s_, tintaBrk, acum_, true);
+  if (!proaspat) {
+    s_.Motiv = proaspat.error().text();
+    inregistreaza();
+    return false;
+  }
+  if (alegeTinta(*proaspat, tintaBrk, canal) != tinta || !poateIncerca(*proaspat, tinta)) {
+    return false;
+  }
+  // Another package under the same version is fetched by the next cycle.
+  const bool acelasi = PachetulSistemului(m_, proaspat->Versiuni.at(tinta)) ==
+                       PachetulSistemului(m_, man.Versiuni.at(tinta));
+  man = std::move(*proaspat);
+  return acelasi;
 }
 
 bool Cicl::pregatestePachetul(const Manifest& man, const Pachet& p, const std::string& dest) {
@@ -308,26 +324,26 @@ bool Cicl::pregatestePachetul(const Manifest& man, const Pachet& p, const std::s
   return true;
 }
 
-void Cicl::instaleazaCandELiber(const Manifest& man, const std::string& tinta,
-                                const std::string& dest) {
-  const std::string caleVeche = pachetDeIntoarcere(m_, cfg_, man, s_.Instalata, acum_);
-
+bool Cicl::agentulLiber() {
   if (s_.AsteaptaDeLa.zero()) s_.AsteaptaDeLa = acum_;
   const auto [liber, de] = Liber(m_.StareAgentului(), acum_, s_.AsteaptaDeLa);
-  if (liber) {
-    s_.Faza = faza::kInstaleaza;
-    s_.Motiv.clear();
-    inregistreaza();
-    if (auto r = m_.PornesteGarda(tinta, dest, caleVeche); !r) {
-      s_.Faza = faza::kBlocat;
-      s_.Motiv = "garda nu a pornit: " + r.error().text();
-      inregistreaza();
-    }
-    return;
-  }
+  if (liber) return true;
   s_.Faza = faza::kAsteaptaLiber;
   s_.Motiv = "aștept: " + de;
   inregistreaza();
+  return false;
+}
+
+void Cicl::pornesteGarda(const std::string& tinta, const std::string& dest,
+                         const std::string& caleVeche) {
+  s_.Faza = faza::kInstaleaza;
+  s_.Motiv.clear();
+  inregistreaza();
+  if (auto r = m_.PornesteGarda(tinta, dest, caleVeche); !r) {
+    s_.Faza = faza::kBlocat;
+    s_.Motiv = "garda nu a pornit: " + r.error().text();
+    inregistreaza();
+  }
 }
 
 }  // namespace

@@ -149,25 +149,29 @@ TEST_F(Flota, EtapeleLasaLoculDinauntru) {
   EXPECT_EQ(m.garzi, 1);
 }
 
-// A staged version is acted on only from a manifest at most an hour old: a machine whose place
-// comes in two hours after its download asks again first, so a pause, a withdrawal or a busy
-// server published meanwhile keeps it where it is; a copy younger than an hour serves.
+// A staged version is downloaded only from a manifest at most an hour old and installed only from
+// one at most 15 minutes old: a machine whose place comes in later than that after its download
+// asks again first, so a pause, a withdrawal or a busy server published meanwhile keeps it where
+// it is; a younger copy serves.
 TEST_F(Flota, EtapaSeIaNumaiDinManifestProaspat) {
   enum class Apoi { Nimic, Oprita, Retrasa, Ocupat };
   struct Caz {
     const char* nume;
     double ore;  // after the first download, this machine's place comes in
     Apoi apoi;
-    int manifeste, garzi;
+    int manifeste, pachete, garzi;
     const char* motiv;  // the start of the reason
   };
+  const char* oprita =
+      "lansarea în etape a versiunii 2.0.16 a ajuns la 50% din calculatoare și e oprită";
   const Caz cazuri[] = {
-      {"copie de 30 de minute", 0.5, Apoi::Nimic, 1, 1, ""},
-      {"copie de 2 ore", 2, Apoi::Nimic, 2, 1, ""},
-      {"oprita intre timp", 2, Apoi::Oprita, 2, 0,
-       "lansarea în etape a versiunii 2.0.16 a ajuns la 50% din calculatoare și e oprită"},
-      {"retrasa intre timp", 2, Apoi::Retrasa, 2, 0, ""},
-      {"serverul ocupat", 2, Apoi::Ocupat, 2, 0,
+      {"copie de 6 minute", 0.1, Apoi::Nimic, 1, 2, 1, ""},
+      {"copie de 30 de minute", 0.5, Apoi::Nimic, 2, 2, 1, ""},
+      {"copie de 30 de minute, oprita intre timp", 0.5, Apoi::Oprita, 2, 2, 0, oprita},
+      {"copie de 2 ore", 2, Apoi::Nimic, 2, 2, 1, ""},
+      {"copie de 2 ore, oprita intre timp", 2, Apoi::Oprita, 2, 0, 0, oprita},
+      {"copie de 2 ore, retrasa intre timp", 2, Apoi::Retrasa, 2, 0, 0, ""},
+      {"copie de 2 ore, serverul ocupat", 2, Apoi::Ocupat, 2, 0, 0,
        "manifestul nu s-a putut descărca: GET x: 503 Service Unavailable; cer manifestul din "
        "nou la "},
   };
@@ -179,7 +183,8 @@ TEST_F(Flota, EtapaSeIaNumaiDinManifestProaspat) {
     // A place that the share, 50% at the first download, reaches `c.ore` hours later.
     const double loc = 0.5 + c.ore / 24;
     for (int i = 0;
-         m.id.empty() || std::abs(LoculInFlota(kScopEtapa, m.id, "2.0.16") - loc) > 0.1 / 24; ++i) {
+         m.id.empty() || std::abs(LoculInFlota(kScopEtapa, m.id, "2.0.16") - loc) > 0.01 / 24;
+         ++i) {
       m.id = "masina-" + std::to_string(i);
     }
     ASSERT_EQ(ruleaza().Tinta, "");
@@ -199,10 +204,12 @@ TEST_F(Flota, EtapaSeIaNumaiDinManifestProaspat) {
         m.eroareManifest->cuDetaliu("600");
         break;
     }
-    // Just after the place comes in (within 6 minutes of `c.ore`).
+    // Just after the place comes in (within 36 seconds of `c.ore`).
     Stare s = ruleaza(std::chrono::duration_cast<platforma::Durata>(
-        std::chrono::duration<double, std::ratio<3600>>(c.ore + 0.15)));
+        std::chrono::duration<double, std::ratio<3600>>(c.ore + 0.02)));
     EXPECT_EQ(m.manifeste, c.manifeste);
+    // The new version's package and the rollback package.
+    EXPECT_EQ(m.pachete, c.pachete);
     EXPECT_EQ(m.garzi, c.garzi) << s.Motiv;
     EXPECT_TRUE(s.Motiv.starts_with(c.motiv)) << s.Motiv;
     if (c.garzi == 0) {

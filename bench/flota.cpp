@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <cstdio>
+#include "actualizare/etape.h"
 
 #include "actualizare/ciclu.h"
 #include "actualizare/garda.h"
@@ -199,6 +201,7 @@ class Masina : public actualizare::Mediu {
       instalata = *garda_;
       if (instalata == defecta && !aveaDefecta_) {
         aveaDefecta_ = true;
+        std::fprintf(stderr, "DEFECTA %s t=%d loc=%.4f birou=%d\n", id_.c_str(), t, actualizare::LoculInFlota(actualizare::kScopEtapa, id_, defecta), dinBirou_);
         ++instalariDefecta;
       }
       if (auto r = actualizare::IncheieGarda(platforma::Alatura(cfg_.Director, "stare.json"),
