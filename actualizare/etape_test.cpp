@@ -8,15 +8,13 @@
 #include <set>
 
 #include "platforma/json.h"
+#include "tests/suport/moment.h"
 
 namespace actualizare {
 namespace {
 
 using namespace std::chrono_literals;
-
-Timp La(const char* t) {
-  return *platforma::CitesteRfc3339(t);
-}
+using suport::La;
 
 TEST(LoculInFlota, StabilPentruOMasinaSiOVersiuneAltulIntreVersiuni) {
   const double loc = LoculInFlota(kScopEtapa, "4c4c4544-0042-3510-8056-b4c04f4d3332", "2.0.16");

@@ -5,14 +5,13 @@
 
 #include <chrono>
 
+#include "tests/suport/moment.h"
+
 namespace actualizare {
 namespace {
 
 using namespace std::chrono_literals;
-
-Timp La(const char* t) {
-  return *platforma::CitesteRfc3339(t);
-}
+using suport::La;
 
 TEST(CitesteReiaDupa, AmbeleFormeSiPlafonul) {
   const Timp acum = La("2026-12-17T10:00:00+02:00");

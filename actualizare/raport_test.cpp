@@ -7,6 +7,7 @@
 
 #include "actualizare/manifest.h"
 #include "platforma/json.h"
+#include "tests/suport/stari.h"
 
 namespace actualizare {
 namespace {
@@ -16,22 +17,11 @@ using namespace std::chrono_literals;
 const Timp T = Timp::DinUnix(1797500000);  // the report's `acum`
 
 Stare LaZi() {
-  Stare s;
-  s.Instalata = "2.0.15";
-  s.Motiv = "la zi pe canalul toti";
-  s.SeqMaxim = 7;
-  s.ManifestLa = T.plus(-1h);
-  s.La = T.plus(-30s);
-  return s;
+  return suport::StareLaZi(T);
 }
 
 Stare CuTinta(const char* faza, std::string motiv) {
-  Stare s = LaZi();
-  s.Instalata = "2.0.14";
-  s.Tinta = "2.0.15";
-  s.Faza = faza;
-  s.Motiv = std::move(motiv);
-  return s;
+  return suport::StareCuTinta(T, faza, std::move(motiv));
 }
 
 struct Caz {

@@ -18,6 +18,7 @@
 #include "tests/suport/cerinte.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/semnare.h"
+#include "tests/suport/stari.h"
 #include "tests/suport/utilizator_nobody.h"
 
 namespace e2e {
@@ -64,21 +65,8 @@ class StareCuvant : public ::testing::Test {
 
 TEST_F(StareCuvant, VerdictulCaRootSiCaNobody) {
   const platforma::Timp acum = platforma::Timp::Acum();
-  Stare laZi;
-  laZi.Instalata = "2.0.15";
-  laZi.Motiv = "la zi pe canalul toti";
-  laZi.SeqMaxim = 4;
-  laZi.ManifestLa = acum.plus(-1h);
-  laZi.La = acum.plus(-20s);
-  Stare asteapta = laZi;
-  asteapta.Instalata = "2.0.14";
-  asteapta.Tinta = "2.0.15";
-  asteapta.Faza = faza::kAsteaptaLiber;
-  asteapta.Motiv = "aștept: agentul e ocupat";
+  Stare asteapta = suport::StareCuTinta(acum, faza::kAsteaptaLiber, "aștept: agentul e ocupat");
   asteapta.AsteaptaDeLa = acum.plus(-5min);
-  Stare refuzat = asteapta;
-  refuzat.Faza = faza::kRefuzat;
-  refuzat.Motiv = "pachet refuzat: SHA-256 diferit";
 
   struct Caz {
     const char* nume;
@@ -91,11 +79,12 @@ TEST_F(StareCuvant, VerdictulCaRootSiCaNobody) {
   const Caz cazuri[] = {
       {"masina noua fara serviciu", Stare{}, false, 1, "cere-om",
        "serviciul: neînregistrat, nu rulează\n"},
-      {"la zi", laZi, true, 0, "la-zi", "versiunea instalată: 2.0.15\n"},
+      {"la zi", suport::StareLaZi(acum), true, 0, "la-zi", "versiunea instalată: 2.0.15\n"},
       {"asteapta liber", asteapta, true, 3, "lucreaza",
        "faza: așteaptă ca agentul să fie liber; motiv: aștept: agentul e ocupat"},
-      {"pachet refuzat", refuzat, true, 1, "cere-om",
-       "de făcut: publicați din nou pachetul versiunii 2.0.15"},
+      {"pachet refuzat",
+       suport::StareCuTinta(acum, faza::kRefuzat, "pachet refuzat: SHA-256 diferit"), true, 1,
+       "cere-om", "de făcut: publicați din nou pachetul versiunii 2.0.15"},
       {"stare stricata", std::nullopt, true, 1, "cere-om", "stare.json nu se poate citi: "},
   };
   for (const Caz& c : cazuri) {
@@ -111,8 +100,8 @@ TEST_F(StareCuvant, VerdictulCaRootSiCaNobody) {
     if (c.stare) {
       ASSERT_TRUE(actualizare::ScrieStarea(caleStare, *c.stare));
     } else {
-      suport::ScrieFisierTest(caleStare, "{\"instalata\": ");
-      suport::ScrieFisierTest(actualizare::CaleVederii(caleStare), "{\"instalata\": ");
+      suport::ScrieFisierTest(caleStare, suport::kStareStricata);
+      suport::ScrieFisierTest(actualizare::CaleVederii(caleStare), suport::kStareStricata);
     }
     const auto inainte = Instantaneu(pf);
 

@@ -19,6 +19,7 @@
 #include "platforma/text_windows.h"
 #include "tests/e2e/scena_windows.h"
 #include "tests/suport/cerinte.h"
+#include "tests/suport/stari.h"
 
 namespace e2e {
 namespace {
@@ -91,7 +92,7 @@ TEST(StareWindows, ServiciulDinManagerSiVerdictul) {
   // A damaged state needs a person.
   r = s.ruleaza({"opreste"});
   ASSERT_EQ(r.cod, 0) << r.erori;
-  suport::ScrieFisierTest(cale, "{\"instalata\": ");
+  suport::ScrieFisierTest(cale, suport::kStareStricata);
   r = FaraCr(s.ruleaza({"stare"}));
   EXPECT_EQ(r.cod, 1) << r.iesire;
   EXPECT_NE(r.iesire.find("verdict: cere un om (stare.json nu se poate citi: "), std::string::npos)

@@ -1,4 +1,5 @@
-// The table that both builds' tests of the folder and file checks run through.
+// The table that both builds' tests of the folder and file checks run through, and the verdict
+// check they share with the tests of the descriptors' judgement.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,17 +19,23 @@ struct CazDrepturi {
   std::string greseala;  // what the error holds; empty: accepted
 };
 
+// One case's verdict: accepted where `greseala` is empty, else refused with an error that holds it.
+inline void VerificaVerdictul(const char* nume, const platforma::Poate<void>& r,
+                              const std::string& greseala) {
+  if (greseala.empty()) {
+    EXPECT_TRUE(r) << nume << ": " << r.error().text();
+  } else {
+    ASSERT_FALSE(r) << nume;
+    EXPECT_NE(r.error().text().find(greseala), std::string::npos)
+        << nume << ": " << r.error().text();
+  }
+}
+
 inline void VerificaCazurile(const std::vector<CazDrepturi>& cazuri) {
   for (const auto& c : cazuri) {
     const std::string cale = c.pregateste();
-    const auto r = c.fisier ? VerificaFisierul(cale) : VerificaFolderul(cale);
-    if (c.greseala.empty()) {
-      EXPECT_TRUE(r) << c.nume << ": " << r.error().text();
-    } else {
-      ASSERT_FALSE(r) << c.nume;
-      EXPECT_NE(r.error().text().find(c.greseala), std::string::npos)
-          << c.nume << ": " << r.error().text();
-    }
+    VerificaVerdictul(c.nume, c.fisier ? VerificaFisierul(cale) : VerificaFolderul(cale),
+                      c.greseala);
   }
 }
 

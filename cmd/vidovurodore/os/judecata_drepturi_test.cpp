@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd/vidovurodore/os/cazuri_drepturi_test.h"
 #include "cmd/vidovurodore/os/sddl_test.h"
 
 namespace vidovurodore {
@@ -138,14 +139,8 @@ TEST(JudecataDrepturilor, DescriptoriiLuiWindows) {
   for (const auto& c : cazuri) {
     const auto d = DinSddl(c.sddl);
     ASSERT_TRUE(d) << c.nume << ": " << d.error().text();
-    const auto r = JudecaDescriptorul(*d, c.loc, IncredereaTabelului(), "obiectul");
-    if (c.greseala.empty()) {
-      EXPECT_TRUE(r) << c.nume << ": " << r.error().text();
-    } else {
-      ASSERT_FALSE(r) << c.nume;
-      EXPECT_NE(r.error().text().find(c.greseala), std::string::npos)
-          << c.nume << ": " << r.error().text();
-    }
+    VerificaVerdictul(c.nume, JudecaDescriptorul(*d, c.loc, IncredereaTabelului(), "obiectul"),
+                      c.greseala);
   }
 }
 
