@@ -91,7 +91,10 @@ struct Tranzactie : Scena {
   // Kills the guard as a crash would: its installer, if any, goes on, unless `cuInstalatorul`
   // (the guard's process group, which its installer shares).
   void omoaraGarda(bool cuInstalatorul = false) {
-    const auto g = garzi();
+    // A child the guard has forked and not yet turned into the agent or its window still runs the
+    // guard's program for a moment, longer on a loaded machine.
+    std::vector<int> g;
+    (void)AsteaptaPanaCand([&] { return (g = garzi()).size() == 1; }, 10s);
     ASSERT_EQ(g.size(), 1u) << jurnal();
     ASSERT_NE(getpgid(g[0]), getpgid(0));
     kill(cuInstalatorul ? -getpgid(g[0]) : g[0], SIGKILL);
