@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,15 +101,26 @@ std::string Text(const Debit& d) {
 
 struct Total {
   std::int64_t cicluri = 0;
-  double secunde = 0;
 };
 
-Rezultat Ruleaza(const Plan& p, const Optiuni& o, Total& total) {
+Rezultat Ruleaza(const Plan& p, const Optiuni& o) {
   auto simulat = Simuleaza(p, o.radacina);
   if (!simulat) throw std::runtime_error(simulat.error().text());
-  Rezultat r = std::move(*simulat);
-  total.cicluri += r.cicluri;
-  total.secunde += r.secundeCpu;
+  return std::move(*simulat);
+}
+
+// The plans of one scenario, each in a thread of its own: they share nothing.
+std::vector<Rezultat> RuleazaDeodata(const std::vector<Plan>& planuri, const Optiuni& o,
+                                     Total& total) {
+  std::vector<std::future<Rezultat>> fire;
+  for (const Plan& p : planuri) {
+    fire.push_back(std::async(std::launch::async, [&p, &o] { return Ruleaza(p, o); }));
+  }
+  std::vector<Rezultat> r;
+  for (auto& f : fire) {
+    r.push_back(f.get());
+    total.cicluri += r.back().cicluri;
+  }
   return r;
 }
 
@@ -145,8 +158,9 @@ void VarfulPachetelor(const std::string& ce, const Debit& cu, const Debit& fara)
 // A release at 10:00 on the first day, with 24-hour stages and without.
 void ZiDeLansare(const Optiuni& o, Total& total) {
   const int lansare = 10 * 60, minute = o.mic ? lansare + 60 : kZi + 12 * 60;
-  const Rezultat cu = Ruleaza(Lansare(o, lansare, 0, minute, 24), o, total);
-  const Rezultat fara = Ruleaza(Lansare(o, lansare, 0, minute, {}), o, total);
+  const auto r = RuleazaDeodata(
+      {Lansare(o, lansare, 0, minute, 24), Lansare(o, lansare, 0, minute, {})}, o, total);
+  const Rezultat &cu = r[0], &fara = r[1];
   const Debit dc = Masoara(cu, o.masini, lansare, static_cast<int>(cu.minute.size()));
   const Debit df = Masoara(fara, o.masini, lansare, static_cast<int>(fara.minute.size()));
   const auto ore = [&](const Rezultat& r) { return OreProcente(r, o.masini, lansare); };
@@ -162,15 +176,17 @@ void ZiDeLansare(const Optiuni& o, Total& total) {
 // A faulty version published at 10:00 and withdrawn at 12:00, with 24-hour stages and without.
 void Defecta(const Optiuni& o, Total& total) {
   const int lansare = 10 * 60, retras = 12 * 60;
-  // Few machines install it with stages, so the fleet is three times larger here; from 4:00, as
-  // the always-on machines' downloads fall on the same 6-hour grid as from midnight.
+  // Few machines install it with stages, so the fleet is five times larger here, from 4:00 (the
+  // always-on machines' downloads fall on the same 6-hour grid as from midnight) to 13:00 (with
+  // stages no machine installs it after 12:15, without none after 12:30, when the busiest agent
+  // is idle again).
   Optiuni mare = o;
-  mare.masini = 3 * o.masini;
+  mare.masini = 5 * o.masini;
   const auto plan = [&](std::optional<int> ore) {
     Plan p;
     p.Masini = mare.masini;
     p.Inceput = o.mic ? 0 : 4 * 60;
-    p.Minute = o.mic ? retras + 10 : retras + 120;
+    p.Minute = o.mic ? retras + 10 : retras + 60;
     p.Defecta = kNoua;
     p.Publicat = [=](int t) {
       if (t < lansare) return Publicare{};
@@ -181,7 +197,8 @@ void Defecta(const Optiuni& o, Total& total) {
     };
     return p;
   };
-  const Rezultat cu = Ruleaza(plan(24), o, total), fara = Ruleaza(plan({}), o, total);
+  const auto r = RuleazaDeodata({plan(24), plan({})}, o, total);
+  const Rezultat &cu = r[0], &fara = r[1];
   const double s = kFlota / mare.masini;
   bench::Rand(Scara(mare) +
                   ", faulty release withdrawn after 2 hours: machines that installed it, "
@@ -195,20 +212,21 @@ void Defecta(const Optiuni& o, Total& total) {
 }
 
 // The server misbehaves from 8:00 to 9:00 on the first morning, when the office machines start.
-Rezultat Ora(const Optiuni& o, Total& total, Raspuns cum) {
+Plan Ora(const Optiuni& o, Raspuns cum) {
   Plan p;
   p.Masini = o.masini;
   p.Minute = o.mic ? 8 * 60 + 10 : 10 * 60;
   p.Publicat = [](int) { return Publicare{}; };
   p.Raspunde = [=](int t) { return t >= 8 * 60 && t < 9 * 60 ? cum : Raspuns::Normal; };
-  return Ruleaza(p, o, total);
+  return p;
 }
 
 void OraProasta(const Optiuni& o, Total& total) {
   const int de = 8 * 60, pana = o.mic ? de + 10 : 9 * 60;
-  const Rezultat refuzat = Ora(o, total, Raspuns::SemnaturaRea);
-  const Rezultat cu = Ora(o, total, Raspuns::Ocupat);
-  const Rezultat fara = Ora(o, total, Raspuns::OcupatFaraReiaDupa);
+  const auto r = RuleazaDeodata(
+      {Ora(o, Raspuns::SemnaturaRea), Ora(o, Raspuns::Ocupat), Ora(o, Raspuns::OcupatFaraReiaDupa)},
+      o, total);
+  const Rezultat &refuzat = r[0], &cu = r[1], &fara = r[2];
   const Debit dr = Masoara(refuzat, o.masini, de, pana);  // the whole bad hour
   const Debit dc = Masoara(cu, o.masini, de, pana);
   const Debit df = Masoara(fara, o.masini, de, pana);
@@ -240,8 +258,10 @@ void OraProasta(const Optiuni& o, Total& total) {
 void Dimineata(const Optiuni& o, Total& total) {
   const int lansare = kZi + 2 * 60, de = kZi + 8 * 60, minute = o.mic ? de + 30 : kZi + 14 * 60;
   // From 16:00 the day before, so that the office machines downloaded a manifest then.
-  const Rezultat cu = Ruleaza(Lansare(o, lansare, 16 * 60, minute, 24), o, total);
-  const Rezultat fara = Ruleaza(Lansare(o, lansare, 16 * 60, minute, {}), o, total);
+  const auto r = RuleazaDeodata(
+      {Lansare(o, lansare, 16 * 60, minute, 24), Lansare(o, lansare, 16 * 60, minute, {})}, o,
+      total);
+  const Rezultat &cu = r[0], &fara = r[1];
   const Debit dc = Masoara(cu, o.masini, de, static_cast<int>(cu.minute.size()));
   const Debit df = Masoara(fara, o.masini, de, static_cast<int>(fara.minute.size()));
   bench::Rand(Scara(o) +
@@ -261,7 +281,8 @@ void ServerLent(const Optiuni& o, Total& total) {
     p.CapacitateMiBs = 1000;
     return p;
   };
-  const Rezultat cu = Ruleaza(plan(24), o, total), fara = Ruleaza(plan({}), o, total);
+  const auto r = RuleazaDeodata({plan(24), plan({})}, o, total);
+  const Rezultat &cu = r[0], &fara = r[1];
   const auto text = [&](const Rezultat& r) {
     const Debit d = Masoara(r, o.masini, lansare, static_cast<int>(r.minute.size()));
     return bench::F("%s; %.0f downloads at once at most, the longest %d min, %.0f MiB/s peak",
@@ -298,7 +319,9 @@ int main(int argc, char** argv) {
                  "fleet of %d machines (60%% office hours 8:00-18:00, 40%% always on), "
                  "packages counted as 100 MiB, figures per 100,000 machines\n",
                  o.masini);
+    const auto jurnal = Mut();
     Total total;
+    const std::clock_t cpu = std::clock();
     const auto ruleaza = [&](const char* nume, void (*scenariu)(const Optiuni&, Total&)) {
       if (o.doar.empty() || o.doar == nume) scenariu(o, total);
     };
@@ -307,10 +330,13 @@ int main(int argc, char** argv) {
     ruleaza("ora", OraProasta);
     ruleaza("dimineata", Dimineata);
     ruleaza("lent", ServerLent);
+    // The CPU of every thread: the scenarios' runs go on at once.
+    const double secunde = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+    platforma::SeteazaIesireaJurnalului(jurnal);
     bench::Rand(bench::F("fleet sim, %d machines: simulation speed", o.masini),
                 bench::F("%.0f machine-cycles per CPU second (%lld cycles, %.1f s)",
-                         total.cicluri / std::max(total.secunde, 1e-9),
-                         static_cast<long long>(total.cicluri), total.secunde),
+                         static_cast<double>(total.cicluri) / std::max(secunde, 1e-9),
+                         static_cast<long long>(total.cicluri), secunde),
                 "", std::nullopt, "information", "");
     return 0;
   } catch (const std::exception& e) {

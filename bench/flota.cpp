@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <memory>
 #include <random>
-#include <cstdio>
-#include "actualizare/etape.h"
 
 #include "actualizare/ciclu.h"
 #include "actualizare/garda.h"
@@ -201,7 +199,6 @@ class Masina : public actualizare::Mediu {
       instalata = *garda_;
       if (instalata == defecta && !aveaDefecta_) {
         aveaDefecta_ = true;
-        std::fprintf(stderr, "DEFECTA %s t=%d loc=%.4f birou=%d\n", id_.c_str(), t, actualizare::LoculInFlota(actualizare::kScopEtapa, id_, defecta), dinBirou_);
         ++instalariDefecta;
       }
       if (auto r = actualizare::IncheieGarda(platforma::Alatura(cfg_.Director, "stare.json"),
@@ -268,7 +265,6 @@ struct Folder {
 
 Poate<Rezultat> Simuleaza(const Plan& p, const std::string& radacina) {
   const Folder folder(radacina);
-  auto vechi = platforma::SeteazaIesireaJurnalului(std::make_shared<JurnalMut>());
   Rezultat r;
   r.minute.resize(static_cast<std::size_t>(p.Minute));
   Server server(p, r.minute);
@@ -279,16 +275,12 @@ Poate<Rezultat> Simuleaza(const Plan& p, const std::string& radacina) {
     masini.push_back(std::make_unique<Masina>(server, (folder.cale / std::to_string(i)).string(), i,
                                               dinBirou, p.Inceput));
   }
-  const std::clock_t cpu = std::clock();
   for (int t = p.Inceput; t < p.Minute; ++t) {
     server.LaMinutul(t);
     Minut& m = r.minute[static_cast<std::size_t>(t)];
     for (auto& masina : masini) {
       auto pornita = masina->Minut(t, r.instalariDefecta, p.Defecta);
-      if (!pornita) {
-        platforma::SeteazaIesireaJurnalului(vechi);
-        return platforma::Esec(pornita.error());
-      }
+      if (!pornita) return platforma::Esec(pornita.error());
       if (*pornita) {
         ++m.pornite;
         ++r.cicluri;
@@ -297,11 +289,13 @@ Poate<Rezultat> Simuleaza(const Plan& p, const std::string& radacina) {
     }
     server.Trimite();
   }
-  r.secundeCpu = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
   r.inCursVarf = server.InCursVarf();
   r.celMaiLungMinute = server.CelMaiLung();
-  platforma::SeteazaIesireaJurnalului(vechi);
   return r;
+}
+
+std::shared_ptr<platforma::IesireJurnal> Mut() {
+  return platforma::SeteazaIesireaJurnalului(std::make_shared<JurnalMut>());
 }
 
 }  // namespace bench::flota

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "actualizare/inregistrari.h"
+#include "platforma/jurnal.h"
 
 namespace bench::flota {
 
@@ -69,11 +71,14 @@ struct Rezultat {
   // Package downloads under way at once, at most, and the longest, in minutes.
   int inCursVarf = 0, celMaiLungMinute = 0;
   std::int64_t cicluri = 0;
-  double secundeCpu = 0;
 };
 
 // Runs the plan in a fresh folder under `radacina`, removed at the end; an error when a machine's
-// folder cannot be written.
+// folder cannot be written. Plans may run at once, each in its own thread, once the log is mute.
 [[nodiscard]] actualizare::Poate<Rezultat> Simuleaza(const Plan& p, const std::string& radacina);
+
+// Silences the log, which thousands of cycles would fill with nothing worth keeping; returns what
+// it wrote to before.
+std::shared_ptr<platforma::IesireJurnal> Mut();
 
 }  // namespace bench::flota
