@@ -176,16 +176,16 @@ void ZiDeLansare(const Optiuni& o, Total& total) {
 // A faulty version published at 10:00 and withdrawn at 12:00, with 24-hour stages and without.
 void Defecta(const Optiuni& o, Total& total) {
   const int lansare = 10 * 60, retras = 12 * 60;
-  // Few machines install it with stages, so the fleet is five times larger here, from 4:00 (the
-  // always-on machines' downloads fall on the same 6-hour grid as from midnight) to 13:00 (with
-  // stages no machine installs it after 12:15, without none after 12:30, when the busiest agent
-  // is idle again).
+  // Few machines install it with stages, so the fleet is ten times larger here, from 6:00 (the
+  // always-on machines come on until 12:00, a third of them within the two hours, as their
+  // 6-hourly downloads would fall) to 13:00 (with stages no machine installs it after 12:15,
+  // without none after 12:30, when the busiest agent is idle again).
   Optiuni mare = o;
-  mare.masini = 5 * o.masini;
+  mare.masini = 10 * o.masini;
   const auto plan = [&](std::optional<int> ore) {
     Plan p;
     p.Masini = mare.masini;
-    p.Inceput = o.mic ? 0 : 4 * 60;
+    p.Inceput = o.mic ? 0 : 6 * 60;
     p.Minute = o.mic ? retras + 10 : retras + 60;
     p.Defecta = kNoua;
     p.Publicat = [=](int t) {
