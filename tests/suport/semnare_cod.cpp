@@ -119,7 +119,9 @@ AutoritateTest::AutoritateTest(std::string director, const std::string& nume)
   fs::create_directories(Cale(director_));
   // The authority's key is EC, quick to make; the signers' key is RSA, which every Authenticode
   // verifier reads, Wine's included.
-  AutosemnatEc(cheie_, certificat_, nume,
+  // A name of its own in every run: a chain engine finds an issuer by its name, and a root of the
+  // same name left in a store by a run ended by force would have the chain judged against its key.
+  AutosemnatEc(cheie_, certificat_, nume + " " + Aleator64Hex(),
                {"basicConstraints=critical,CA:TRUE", "keyUsage=critical,keyCertSign,cRLSign"},
                director_);
   Ruleaza({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out",

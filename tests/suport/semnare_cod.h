@@ -23,8 +23,8 @@ struct Semnatar {
   std::string cheie;
 };
 
-// A self-signed authority whose files live in `director`, a folder of its own that outlives it.
-// Every failure here throws: this is test support.
+// A self-signed authority whose files live in `director`, a folder of its own that outlives it,
+// named `nume` and a random suffix. Every failure here throws: this is test support.
 class AutoritateTest {
  public:
   AutoritateTest(std::string director, const std::string& nume);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 #include <string>
 
 #include "platforma/eroare.h"
@@ -27,11 +26,8 @@ class SemnaturaTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     comun_ = std::make_unique<suport::DirectorTemporar>();
-    // A name of its own: a chain engine that finds a root of the same name left in the machine's
-    // store by another run (a test ended by force) would judge the chain against that root's key.
-    autoritate_ = std::make_unique<suport::AutoritateTest>(
-        comun_->sub("autoritate"),
-        "Autoritate de test vidovurodore " + std::to_string(std::random_device{}()));
+    autoritate_ = std::make_unique<suport::AutoritateTest>(comun_->sub("autoritate"),
+                                                           "Autoritate de test vidovurodore");
   }
   static void TearDownTestSuite() {
     autoritate_.reset();
