@@ -81,27 +81,17 @@ void Scrie64(std::string& b, std::size_t poz, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) b[poz + i] = char((v >> (8 * i)) & 0xFF);
 }
 
-// A self-signed certificate for `nume` with a new P-256 key, valid for two days, with the
-// extensions `extensii`.
-void AutosemnatEc(const std::string& cheie, const std::string& certificat, const std::string& nume,
-                  const std::vector<std::string>& extensii, const std::string& director) {
-  std::vector<std::string> a = {"openssl",
-                                "req",
-                                "-x509",
-                                "-newkey",
-                                "ec",
-                                "-pkeyopt",
-                                "ec_paramgen_curve:P-256",
-                                "-nodes",
-                                "-keyout",
-                                G(cheie),
-                                "-out",
-                                G(certificat),
-                                "-days",
-                                "2",
-                                "-utf8",
-                                "-subj",
-                                "/CN=" + Valoare(nume)};
+// A self-signed certificate for `nume` with a new key (`cheieNoua`: openssl req's -newkey and
+// its options), valid for two days, with the extensions `extensii`.
+void Autosemnat(const std::string& cheie, const std::string& certificat, const std::string& nume,
+                const std::vector<std::string>& cheieNoua, const std::vector<std::string>& extensii,
+                const std::string& director) {
+  std::vector<std::string> a = {"openssl", "req", "-x509"};
+  a.insert(a.end(), cheieNoua.begin(), cheieNoua.end());
+  const std::vector<std::string> rest = {
+      "-nodes", "-keyout", G(cheie), "-out",  G(certificat),
+      "-days",  "2",       "-utf8",  "-subj", "/CN=" + Valoare(nume)};
+  a.insert(a.end(), rest.begin(), rest.end());
   for (const auto& e : extensii) {
     a.push_back("-addext");
     a.push_back(e);
@@ -117,13 +107,14 @@ AutoritateTest::AutoritateTest(std::string director, const std::string& nume)
       certificat_(In(director_, "autoritate.pem")),
       cheieSemnatari_(In(director_, "semnatari.key")) {
   fs::create_directories(Cale(director_));
-  // The authority's key is EC, quick to make; the signers' key is RSA, which every Authenticode
-  // verifier reads, Wine's included.
-  // A name of its own in every run: a chain engine finds an issuer by its name, and a root of the
-  // same name left in a store by a run ended by force would have the chain judged against its key.
-  AutosemnatEc(cheie_, certificat_, nume + " " + Aleator64Hex(),
-               {"basicConstraints=critical,CA:TRUE", "keyUsage=critical,keyCertSign,cRLSign"},
-               director_);
+  // RSA keys, for the authority too: Wine 8 turns an ECDSA signature into the raw form without
+  // padding r and s to the key's length, so about one in 128 signatures by an EC authority fails
+  // its check there (Windows pads them). A name of its own in every run: a chain engine finds an
+  // issuer by its name, and a root of the same name left in a store by a run ended by force would
+  // have the chain judged against its key.
+  Autosemnat(cheie_, certificat_, nume + " " + Aleator64Hex(), {"-newkey", "rsa:2048"},
+             {"basicConstraints=critical,CA:TRUE", "keyUsage=critical,keyCertSign,cRLSign"},
+             director_);
   Ruleaza({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out",
            G(cheieSemnatari_)},
           director_);
@@ -171,8 +162,8 @@ Semnatar ServerAutosemnat(const std::string& director, const std::string& nume) 
   fs::create_directories(Cale(director));
   const std::string cheie = In(director, "autosemnat.key");
   const std::string certificat = In(director, "autosemnat.pem");
-  AutosemnatEc(cheie, certificat, nume,
-               {"subjectAltName=DNS:" + nume, "extendedKeyUsage=serverAuth"}, director);
+  Autosemnat(cheie, certificat, nume, {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"},
+             {"subjectAltName=DNS:" + nume, "extendedKeyUsage=serverAuth"}, director);
   return {certificat, cheie};
 }
 
