@@ -78,15 +78,14 @@ const EtapaLansare* EtapaCareTine(const Manifest& m, const std::string& tinta,
 
 std::string AsteaptaEtapa(const Manifest& m, const std::string& tinta, const std::string& instalata,
                           bool cerutaDeBroker, const std::string& idMasina, const Timp& acum) {
-  const EtapaLansare* etapa = EtapaCareTine(m, tinta, instalata, cerutaDeBroker);
-  if (etapa == nullptr) return "";
-  const EtapaLansare& e = *etapa;
-  const double fractie = FractiaAtinsa(e, acum);
+  const EtapaLansare* e = EtapaCareTine(m, tinta, instalata, cerutaDeBroker);
+  if (e == nullptr) return "";
+  const double fractie = FractiaAtinsa(*e, acum);
   const double loc = LoculInFlota(kScopEtapa, idMasina, tinta);
   if (loc < fractie) return "";
   const std::string unde = "lansarea în etape a versiunii " + tinta + " a ajuns la " +
                            Procent(fractie) + " din calculatoare";
-  if (const auto cand = CandAjunge(e, loc, acum)) {
+  if (const auto cand = CandAjunge(*e, loc, acum)) {
     return unde + "; aici vine de la " + cand->rfc3339();
   }
   return unde + " și e oprită; aici vine după reluare";

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -209,6 +208,7 @@ class Masina : public actualizare::Mediu {
       garda_.reset();
     }
     if ((t + decalaj_) % 180 < 30) ocupatLa_ = acum_;
+    ++cicluri;
     actualizare::Ciclu(*this, cfg_, acum_);
     return true;
   }
@@ -232,6 +232,8 @@ class Masina : public actualizare::Mediu {
   std::string IdentificatorulMasinii() override { return id_; }
 
   std::string instalata = kVeche;
+  // Cycles run; a minute spent downloading is on but runs none.
+  std::int64_t cicluri = 0;
 
  private:
   Server& server_;
@@ -281,14 +283,12 @@ Poate<Rezultat> Simuleaza(const Plan& p, const std::string& radacina) {
     for (auto& masina : masini) {
       auto pornita = masina->Minut(t, r.instalariDefecta, p.Defecta);
       if (!pornita) return platforma::Esec(pornita.error());
-      if (*pornita) {
-        ++m.pornite;
-        ++r.cicluri;
-      }
+      if (*pornita) ++m.pornite;
       if (masina->instalata == p.Tinta) ++m.peTinta;
     }
     server.Trimite();
   }
+  for (const auto& masina : masini) r.cicluri += masina->cicluri;
   r.inCursVarf = server.InCursVarf();
   r.celMaiLungMinute = server.CelMaiLung();
   return r;
