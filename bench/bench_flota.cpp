@@ -243,6 +243,9 @@ Plan Reia(const Optiuni& o, bool data) {
   p.Publicat = [](int) { return Publicare{}; };
   p.Raspunde = [](int t) { return t >= kRau && t < kRauPana ? Raspuns::Ocupat : Raspuns::Normal; };
   if (data) p.ReiaDupaLaMinut = kRauPana;  // an HTTP date: the hour the hold began, plus one
+  // The always-on machines restarted together in the middle of the hold, as a patch night does
+  // them: what the server said must outlive the service's process.
+  p.lume.NoapteaPatch = kRau + 30;
   return p;
 }
 // The manifest refused for an hour, then a release whose rollback package does not match.
@@ -371,7 +374,8 @@ void Reia(const Optiuni& o, const Runde& r) {
           return static_cast<double>(x.cereriPreaDevreme);
         }));
     Rand(Scara(o, o.masini) + ", server control: 503 8:00-9:00 with Retry-After " + cum +
-             ": requests sooner than it said (per draw, not scaled)",
+             ", the always-on machines restarted at 8:30: requests sooner than it said (per "
+             "draw, not scaled)",
          Text(devreme, "%.0f") + bench::F(", most %.0f", devreme.maxim), "none", std::nullopt,
          "lower is better", "goal 0", devreme.maxim == 0);
     // After the hold: from 9:00 until 10 minutes past the last hold given.
