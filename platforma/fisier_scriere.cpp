@@ -14,21 +14,30 @@ std::error_code Errno() {
 
 }  // namespace
 
-Poate<FisierScriere> FisierScriere::Creeaza(const std::string& cale, fs::perms mod) {
-  return Deschide(cale, "wb", mod);
+Poate<FisierScriere> FisierScriere::Creeaza(const std::string& cale, fs::perms mod,
+                                            std::size_t tampon) {
+  return Deschide(cale, "wb", mod, tampon);
 }
 
-Poate<FisierScriere> FisierScriere::Adauga(const std::string& cale, fs::perms mod) {
-  return Deschide(cale, "ab", mod);
+Poate<FisierScriere> FisierScriere::Adauga(const std::string& cale, fs::perms mod,
+                                           std::size_t tampon) {
+  return Deschide(cale, "ab", mod, tampon);
 }
 
 Poate<FisierScriere> FisierScriere::Deschide(const std::string& cale, const char* fel,
-                                             fs::perms mod) {
+                                             fs::perms mod, std::size_t tampon) {
   std::FILE* f = detaliu::Deschide(cale, fel);
   if (f == nullptr) return Esec(EroareFisier("open", cale, Errno()));
+  std::unique_ptr<std::FILE, Inchide> fisier(f);
+  std::unique_ptr<char[]> bloc;
+  if (tampon > 0) {
+    // Set before the first write, as setvbuf must be; a failure only keeps the library's own.
+    bloc = std::make_unique_for_overwrite<char[]>(tampon);
+    if (std::setvbuf(f, bloc.get(), _IOFBF, tampon) != 0) bloc.reset();
+  }
   std::error_code ec;
   fs::permissions(CaleDin(cale), mod, fs::perm_options::replace, ec);  // only where honoured
-  return FisierScriere(std::unique_ptr<std::FILE, Inchide>(f), cale);
+  return FisierScriere(std::move(bloc), std::move(fisier), cale);
 }
 
 Poate<void> FisierScriere::scrie(std::string_view bucata) {

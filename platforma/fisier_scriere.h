@@ -1,6 +1,7 @@
 // A file being written, owned until it is closed: downloads and copies stream into it.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,10 +15,14 @@ namespace platforma {
 class FisierScriere {
  public:
   // Creates `cale` or empties it, with permission bits `mod` where the file system has them.
-  [[nodiscard]] static Poate<FisierScriere> Creeaza(const std::string& cale, fs::perms mod);
+  // `tampon`: the bytes gathered before each write to the file; 0 leaves the C library's own
+  // (a few KiB), right for small files.
+  [[nodiscard]] static Poate<FisierScriere> Creeaza(const std::string& cale, fs::perms mod,
+                                                    std::size_t tampon = 0);
   // Opens `cale` to write after its last byte, creating it when missing, with permission bits
   // `mod` where the file system has them.
-  [[nodiscard]] static Poate<FisierScriere> Adauga(const std::string& cale, fs::perms mod);
+  [[nodiscard]] static Poate<FisierScriere> Adauga(const std::string& cale, fs::perms mod,
+                                                   std::size_t tampon = 0);
 
   [[nodiscard]] Poate<void> scrie(std::string_view bucata);
   // Flushes and closes; the error of the last buffered write shows here. Destruction
@@ -30,13 +35,16 @@ class FisierScriere {
 
  private:
   [[nodiscard]] static Poate<FisierScriere> Deschide(const std::string& cale, const char* fel,
-                                                     fs::perms mod);
+                                                     fs::perms mod, std::size_t tampon);
   [[nodiscard]] Poate<void> inchideCu(bool sincron);
   struct Inchide {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  FisierScriere(std::unique_ptr<std::FILE, Inchide> f, std::string cale)
-      : f_(std::move(f)), cale_(std::move(cale)) {}
+  FisierScriere(std::unique_ptr<char[]> tampon, std::unique_ptr<std::FILE, Inchide> f,
+                std::string cale)
+      : tampon_(std::move(tampon)), f_(std::move(f)), cale_(std::move(cale)) {}
+  // Before the stream, so that it outlives the stream's last flush.
+  std::unique_ptr<char[]> tampon_;
   std::unique_ptr<std::FILE, Inchide> f_;
   std::string cale_;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platforma/fisier_scriere.h"
 #include "tests/suport/director_temporar.h"
 
 namespace platforma {
@@ -39,6 +40,39 @@ TEST(Fisiere, CitesteFisierulIntregLaOriceMarime) {
     ASSERT_TRUE(citit) << marime;
     EXPECT_TRUE(*citit == continut) << marime << ": " << citit->size() << " bytes read";
   }
+}
+
+// A file written through a buffer of its own (downloads): pieces smaller and larger than the
+// buffer, across a reopening to append, come back whole and in order, also when the last piece
+// is flushed by the destructor alone.
+TEST(Fisiere, ScriereCuTamponPropriuPastreazaOrdinea) {
+  suport::DirectorTemporar d;
+  constexpr std::size_t kTampon = 64 * 1024;
+  const std::string cale = d.sub("descarcat");
+  std::string asteptat;
+  const auto bucata = [&](std::size_t n) {
+    std::string b(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<char>((asteptat.size() + i) * 13 + n);
+    asteptat += b;
+    return b;
+  };
+  const auto mod = fs::perms::owner_read | fs::perms::owner_write;
+  {
+    auto f = FisierScriere::Creeaza(cale, mod, kTampon);
+    ASSERT_TRUE(f);
+    for (const std::size_t n : {1u, 16384u, 65535u, 65537u, 200000u, 7u}) {
+      ASSERT_TRUE(f->scrie(bucata(n)));
+    }
+    ASSERT_TRUE(f->inchide());
+  }
+  {
+    auto f = FisierScriere::Adauga(cale, mod, kTampon);
+    ASSERT_TRUE(f);
+    for (const std::size_t n : {16384u, 3u, 70000u, 1000u}) ASSERT_TRUE(f->scrie(bucata(n)));
+  }  // closed by the destructor, its last 1,000 bytes still in the buffer
+  auto citit = CitesteFisier(cale);
+  ASSERT_TRUE(citit);
+  EXPECT_TRUE(*citit == asteptat) << citit->size() << " bytes of " << asteptat.size();
 }
 
 TEST(Fisiere, DirectorCuParinti) {

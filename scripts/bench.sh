@@ -6,7 +6,8 @@
 #   bash scripts/bench.sh --linux    the Linux rows only (no Windows build, no Wine)
 # The table also goes to build/bench-linux/tabel.txt. About 4 minutes once built (two cores), and
 # about 1.5 GB in the temporary folder while it runs; then the long runs, about 1 minute on Linux
-# and 20 under Wine, and the fleet, about 6.5. The builds take about 15 minutes more.
+# and 20 under Wine, and the fleet (10 draws of 50 machines), about 14 minutes of CPU, 7 on two
+# idle cores. The builds take about 15 minutes more.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cu_wine=1
@@ -56,7 +57,7 @@ flock -u 9
 # The long runs use free ports of their own (the Windows one the prefix's program-files folder).
 masoara "$linux/bench/bench_lung"
 if ((cu_wine)); then masoara wine "$PWD/$windows/bench/bench_lung.exe"; fi
-# The fleet in virtual time, no network: about 6.5 minutes on two cores.
+# The fleet in virtual time, no network: its runs on every core, about 7 minutes on two.
 masoara "$linux/bench/bench_flota"
 
 {
