@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 #include "actualizare/etape.h"
 #include "actualizare/liber.h"
@@ -115,6 +116,11 @@ class Cicl {
 
   void inregistreaza() {
     s_.La = acum_;
+    // A reason kept as it was read keeps its kind; any other reason carries the kind set with it,
+    // or none.
+    if (s_.FelEsec.empty() && !motivCitit_.empty() && s_.Motiv == motivCitit_) {
+      s_.FelEsec = felCitit_;
+    }
     if (auto r = ScrieStarea(caleStare_, s_); !r) {
       platforma::Jurnal("[actualizare] starea nu s-a putut scrie: " + r.error().text());
     }
@@ -127,6 +133,9 @@ class Cicl {
   Stare s_;
   // The last manifest download before this cycle's.
   Timp manifestInainte_;
+  // The reason and its kind as read, before this cycle set its own.
+  std::string motivCitit_;
+  std::string felCitit_;
 };
 
 void Cicl::ruleaza() {
@@ -173,6 +182,8 @@ bool Cicl::citesteStarea() {
     return false;
   }
   s_ = std::move(*citita);
+  motivCitit_ = s_.Motiv;
+  felCitit_ = std::exchange(s_.FelEsec, std::string());
   return true;
 }
 
@@ -342,6 +353,7 @@ void Cicl::pornesteGarda(const std::string& tinta, const std::string& dest,
   if (auto r = m_.PornesteGarda(tinta, dest, caleVeche); !r) {
     s_.Faza = faza::kBlocat;
     s_.Motiv = "garda nu a pornit: " + r.error().text();
+    s_.FelEsec = fel_esec::kGardaNepornita;
     inregistreaza();
   }
 }
@@ -383,11 +395,13 @@ Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s, const std::str
     const std::string de = rabdare->ultimaEroare().empty()
                                ? "serverul de actualizări a cerut să aștept"
                                : rabdare->ultimaEroare();
+    if (rabdare->ultimaRefuzata()) s.FelEsec = fel_esec::kManifestRefuzat;
     return platforma::Esec(de + "; cer manifestul din nou la " + rabdare->manifestDupa().rfc3339());
   }
 
   // A failure is remembered, and says when the manifest is asked again.
   const auto esec = [&](const Eroare& e, bool descarcat) -> Poate<Manifest> {
+    if (descarcat) s.FelEsec = fel_esec::kManifestRefuzat;
     if (!rabdare) return platforma::Esec(e);
     rabdare->EsecManifest(e, acum, m.IdentificatorulMasinii(), descarcat);
     return platforma::Esec(Eroare::Inveleste(

@@ -34,7 +34,8 @@ void Ciclu(Mediu& m, const Config& cfg, const Timp& acum);
 
 // The cycle's steps, exposed for the tests and the guard's adapter. `proaspat`: downloaded now
 // whatever the 6-hour rule says, and an error rather than the stored copy while the server is
-// left alone.
+// left alone. A manifest that came and was refused, now or at the back-off's last try, is marked
+// in `s.FelEsec`.
 [[nodiscard]] Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s,
                                          const std::string& tintaBrk, const Timp& acum,
                                          bool proaspat = false);

@@ -566,6 +566,16 @@ TEST_F(CicluTest, ManifestulSeCereLaSaseOreIarIntreTimpCopiaSeVerifica) {
   EXPECT_EQ(m.numara("DescarcaManifest"), 1);
   EXPECT_EQ(suport::CitesteFisierTest(platforma::Alatura(cfg.Director, "manifest.json")),
             pub.document());
+
+  // So is a well-formed copy beside a signature that is not its own.
+  Publicare alta = pub;
+  alta.seq = 99;
+  suport::ScrieFisierTest(platforma::Alatura(cfg.Director, "manifest.json"), alta.document());
+  const Stare s = ruleaza(1min);
+  EXPECT_EQ(m.numara("DescarcaManifest"), 1);
+  EXPECT_EQ(s.SeqMaxim, 12u);
+  EXPECT_EQ(suport::CitesteFisierTest(platforma::Alatura(cfg.Director, "manifest.json")),
+            pub.document());
 }
 
 TEST_F(CicluTest, ManifestMaiVechiRefuzat) {
@@ -575,6 +585,37 @@ TEST_F(CicluTest, ManifestMaiVechiRefuzat) {
   const Stare s = ruleaza(6h);
   EXPECT_EQ(s.Motiv, "manifest vechi: seq 19, am văzut deja 20");
   EXPECT_EQ(s.SeqMaxim, 20u);
+}
+
+// The kind of a failure goes with the reason that reports it: set with it, kept while the reason
+// is kept, dropped with it.
+TEST_F(CicluTest, FelulEseculuiInsotesteMotivul) {
+  cfg.Chei = {suport::GenereazaPereche().publica};
+  Stare s = ruleaza();
+  EXPECT_EQ(s.FelEsec, fel_esec::kManifestRefuzat) << s.Motiv;
+  cfg.Chei = {pub.cheie.publica};
+  m.eroareGarda = Eroare("fork: resurse epuizate");
+  s = ruleaza();
+  EXPECT_EQ(s.Faza, faza::kBlocat);
+  EXPECT_EQ(s.FelEsec, fel_esec::kGardaNepornita);
+  m.eroareGarda.reset();
+  s = ruleaza();
+  EXPECT_EQ(s.Faza, faza::kInstaleaza);
+  EXPECT_EQ(s.FelEsec, "");
+
+  // Up to date: a refused manifest's reason stays while the stored copy serves, and its kind too.
+  ASSERT_TRUE(IncheieGarda(caleStare(), "2.0.15", Rezultat{faza::kReusit, ""}, acum.plus(30s)));
+  instalata = "2.0.15";
+  cfg.Chei = {suport::GenereazaPereche().publica};
+  s = ruleaza(6h);
+  EXPECT_EQ(s.Faza, faza::kReusit);
+  EXPECT_EQ(s.FelEsec, fel_esec::kManifestRefuzat) << s.Motiv;
+  const std::string refuz = s.Motiv;
+  cfg.Chei = {pub.cheie.publica};
+  s = ruleaza();
+  EXPECT_EQ(m.numara("DescarcaManifest"), 0);
+  EXPECT_EQ(s.Motiv, refuz);
+  EXPECT_EQ(s.FelEsec, fel_esec::kManifestRefuzat);
 }
 
 TEST_F(CicluTest, BrokerulCereOVersiuneLipsa) {

@@ -52,7 +52,9 @@ std::vector<Eveniment> EvenimenteDin(const Stare& vechi, const Stare& noua) {
       e.push_back({eveniment::kBlocat, TipEveniment::Avertisment, std::move(text)});
     }
   }
-  if (MotivManifestRefuzat(noua.Motiv) && noua.Motiv != vechi.Motiv) {
+  // Once when a refusal begins: the cycles of the back-off record it again with the time of the
+  // next try.
+  if (ManifestRefuzat(noua) && !ManifestRefuzat(vechi)) {
     e.push_back({eveniment::kManifestRefuzat, TipEveniment::Eroare, noua.Motiv});
   }
   // The failure that abandons a version, once, when it is counted.

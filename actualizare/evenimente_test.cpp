@@ -36,13 +36,24 @@ TEST(Evenimente, UnulPeSchimbare) {
   abandonat.Incercari = {{"2.0.15", 2}};
   Stare blocat = Cu(faza::kBlocat, "agentul nu s-a închis");
   blocat.BlocatLa = {{"2.0.15", T}};
-  const Stare folder = Cu(faza::kBlocat, "garda nu a pornit: folderul /x poate fi scris de alții");
+  Stare folder = Cu(faza::kBlocat, "garda nu a pornit: folderul /x poate fi scris de alții");
+  folder.FelEsec = fel_esec::kGardaNepornita;
+  Stare folderFaraFel = folder;
+  folderFaraFel.FelEsec.clear();
+  Stare faraLoc = Cu(faza::kBlocat, "garda nu rulează din /x, care ține și y");
+  faraLoc.FelEsec = fel_esec::kGardaFaraLoc;
   Stare refuzat = Cu(faza::kRefuzat, "pachet refuzat: amprenta pachetului nu e cea din manifest");
   refuzat.RefuzatLaSeq = 4;
   Stare refuzatSeqNou = refuzat;
   refuzatSeqNou.RefuzatLaSeq = 5;
   Stare manifest = asteapta;
   manifest.Motiv = VerificaManifest("{}", "AAAA", {}).error().text();
+  manifest.FelEsec = fel_esec::kManifestRefuzat;
+  // The back-off's next try, recorded in the reason.
+  Stare manifestMaiTarziu = manifest;
+  manifestMaiTarziu.Motiv += "; cer manifestul din nou la " + T.plus(4min).rfc3339();
+  Stare manifestFaraFel = manifest;
+  manifestFaraFel.FelEsec.clear();
   const Stare esuat =
       Cu(faza::kEsuat, "instalatorul a ieșit cu codul 1; nici versiunea veche nu răspunde");
 
@@ -89,6 +100,16 @@ TEST(Evenimente, UnulPeSchimbare) {
        {{eveniment::kFolderRefuzat, TipEveniment::Eroare}},
        "2.0.15: garda nu a pornit: folderul /x poate fi scris de alții"},
       {"folder refuzat la fiecare ciclu", folder, folder, {}, ""},
+      {"garda fara loc",
+       asteapta,
+       faraLoc,
+       {{eveniment::kFolderRefuzat, TipEveniment::Eroare}},
+       "2.0.15: garda nu rulează din /x, care ține și y"},
+      {"garda nepornita fara fel: doar blocata",
+       asteapta,
+       folderFaraFel,
+       {{eveniment::kBlocat, TipEveniment::Avertisment}},
+       ""},
       {"pachet refuzat",
        asteapta,
        refuzat,
@@ -105,6 +126,13 @@ TEST(Evenimente, UnulPeSchimbare) {
        {{eveniment::kManifestRefuzat, TipEveniment::Eroare}},
        manifest.Motiv},
       {"manifest refuzat din nou", manifest, manifest, {}, ""},
+      {"manifest refuzat la urmatoarea incercare", manifest, manifestMaiTarziu, {}, ""},
+      {"manifest refuzat dupa altceva",
+       asteapta,
+       manifestMaiTarziu,
+       {{eveniment::kManifestRefuzat, TipEveniment::Eroare}},
+       manifestMaiTarziu.Motiv},
+      {"textul unui refuz fara fel", asteapta, manifestFaraFel, {}, ""},
   };
   for (const Caz& c : cazuri) {
     SCOPED_TRACE(c.nume);

@@ -122,6 +122,7 @@ Poate<void> IncheieGarda(const std::string& caleStare, const std::string& tinta,
   s.Tinta = tinta;
   s.Faza = r.Faza;
   s.Motiv = r.Motiv;
+  s.FelEsec = r.FelEsec;
   s.La = acum;
   if (r.Faza == faza::kReusit) {
     s.Instalata = tinta;

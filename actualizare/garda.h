@@ -14,10 +14,12 @@ namespace actualizare {
 using platforma::Durata;
 
 // The outcome of one transaction: "reusit", "revenit", "esuat", "blocat" or "refuzat",
-// and a Romanian reason (empty for "reusit").
+// a Romanian reason (empty for "reusit") and the kind of failure the reason reports (fel_esec),
+// when the readers of the state act on it.
 struct Rezultat {
   std::string Faza;
   std::string Motiv;
+  std::string FelEsec;
   bool operator==(const Rezultat&) const = default;
 };
 

@@ -99,6 +99,7 @@ void RabdareServer::EsecManifest(const Eroare& e, const Timp& acum, const std::s
   const double loc = LoculInFlota(kScopRevenire, idMasina, std::to_string(esecuriManifest_));
   manifestDupa_ = acum.plus(PasRevenire(esecuriManifest_, loc));
   ultimaEroare_ = e.text();
+  ultimaRefuzata_ = descarcat;
   incercatLa_ = acum;
   if (descarcat) descarcatLa_ = acum;
 }
@@ -111,6 +112,7 @@ void RabdareServer::ReusitaManifest(const Timp& acum) {
   manifestDupa_ = Timp();
   ocupatDeLaRand_ = 0;
   ultimaEroare_.clear();
+  ultimaRefuzata_ = false;
 }
 
 void RabdareServer::EsecPachet(const Eroare& e, const Timp& acum, const std::string& idMasina) {

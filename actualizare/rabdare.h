@@ -47,6 +47,8 @@ class RabdareServer {
   const Timp& serverDupa() const { return nuInainteDe_; }
   // The last failure of a manifest download, recorded as the cycle's reason while it waits.
   const std::string& ultimaEroare() const { return ultimaEroare_; }
+  // Whether that failure was a manifest that came and was refused.
+  bool ultimaRefuzata() const { return ultimaRefuzata_; }
 
   // A manifest download failed with `e` at `acum`, or (`descarcat`) the manifest came and was
   // refused; `idMasina` draws the jitter of its back-off.
@@ -70,6 +72,7 @@ class RabdareServer {
   Timp manifestDupa_;
   std::int64_t esecuriManifest_ = 0;
   std::string ultimaEroare_;
+  bool ultimaRefuzata_ = false;
   Timp descarcatLa_;
   Timp acceptatLa_;
   Timp incercatLa_;

@@ -2,7 +2,6 @@
 #include "actualizare/raport.h"
 
 #include <chrono>
-#include <string_view>
 
 #include "actualizare/ciclu.h"
 #include "platforma/json.h"
@@ -12,10 +11,6 @@ namespace actualizare {
 using namespace std::chrono_literals;
 
 namespace {
-
-bool IncepeCu(std::string_view text, std::string_view inceput) {
-  return text.substr(0, inceput.size()) == inceput;
-}
 
 std::string Ore(platforma::Durata d) {
   return std::to_string(std::chrono::duration_cast<std::chrono::hours>(d).count());
@@ -65,21 +60,12 @@ std::string UltimaGarda(const Stare& s) {
 
 }  // namespace
 
-// What VerificaManifest and VerificaSecventa answer for a manifest that arrived but is refused;
-// the cycle records the text as it is.
-bool MotivManifestRefuzat(const std::string& motiv) {
-  for (const char* p : {"semnătura manifestului", "manifestul semnat nu se poate citi",
-                        "manifest invalid", "manifest vechi"}) {
-    if (IncepeCu(motiv, p)) return true;
-  }
-  return false;
+bool ManifestRefuzat(const Stare& s) {
+  return s.FelEsec == fel_esec::kManifestRefuzat;
 }
 
-// The guard could not start, or would not run from where it was started: a folder's rules or
-// foreign files, which only a person puts right.
 bool GardaFaraLoc(const Stare& s) {
-  return s.Faza == faza::kBlocat &&
-         (IncepeCu(s.Motiv, "garda nu a pornit: ") || IncepeCu(s.Motiv, "garda nu rulează"));
+  return s.FelEsec == fel_esec::kGardaNepornita || s.FelEsec == fel_esec::kGardaFaraLoc;
 }
 
 int CodDeIesire(Verdict v) {
@@ -138,7 +124,7 @@ Judecata Judeca(const Stare& s, const Situatie& sit, const Timp& acum) {
                       (s.Motiv.empty() ? "" : ": " + s.Motiv),
                   "lăsați mașina să ajungă la serverul de actualizări (proxy, firewall, DNS)");
   }
-  if (MotivManifestRefuzat(s.Motiv)) {
+  if (ManifestRefuzat(s)) {
     return CereOm("manifestul de pe server e refuzat: " + s.Motiv,
                   "publicați un manifest semnat cu o cheie a programului, cu un seq mai mare");
   }

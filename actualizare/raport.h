@@ -41,8 +41,8 @@ struct Judecata {
 // then any target still at work; else up to date.
 Judecata Judeca(const Stare& s, const Situatie& sit, const Timp& acum);
 
-// The reason that the cycle records for a manifest that arrived and was refused.
-bool MotivManifestRefuzat(const std::string& motiv);
+// The state's reason is a manifest that arrived and was refused.
+bool ManifestRefuzat(const Stare& s);
 // The guard could not start or would not run from where it was started (a folder's rules, a
 // foreign file beside it): only a person puts that right.
 bool GardaFaraLoc(const Stare& s);

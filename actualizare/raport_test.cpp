@@ -122,12 +122,16 @@ std::vector<Caz> Cazuri() {
                   "ultima gardă: 2.0.15: blocat (agentul nu s-a închis)",
                   "verdict: în lucru (spre 2.0.15: instalarea e blocată"}});
   }
-  c.push_back(
-      {"folder refuzat",
-       CuTinta(faza::kBlocat, "garda nu a pornit: folderul /date/garda poate fi scris și de alții"),
-       Merge(),
-       Verdict::CereOm,
-       {"de făcut: puneți în ordine folderul numit"}});
+  {
+    Stare s = CuTinta(faza::kBlocat,
+                      "garda nu a pornit: folderul /date/garda poate fi scris și de alții");
+    s.FelEsec = fel_esec::kGardaNepornita;
+    c.push_back({"folder refuzat",
+                 s,
+                 Merge(),
+                 Verdict::CereOm,
+                 {"de făcut: puneți în ordine folderul numit"}});
+  }
   c.push_back({"esuat",
                CuTinta(faza::kEsuat, "versiunea veche nu răspunde"),
                Merge(),
@@ -160,6 +164,7 @@ std::vector<Caz> Cazuri() {
     // The texts the cycle records, from the manifest's own checks.
     Stare s = LaZi();
     s.Motiv = VerificaManifest("{}", "AAAA", {}).error().text();
+    s.FelEsec = fel_esec::kManifestRefuzat;
     c.push_back({"manifest refuzat",
                  s,
                  Merge(),
@@ -213,6 +218,41 @@ TEST(Raport, VerdictTextSiJsonPeStari) {
       ASSERT_TRUE((*j)["retineri"].is_array());
       EXPECT_EQ((*j)["retineri"].size(), c.stare.Retineri(T).size());
     }
+  }
+}
+
+TEST(Raport, VerdictulCitesteFelulEseculuiNuTextul) {
+  // The same reasons with and without their kind: only the kind decides, whatever the words.
+  const std::string refuz = VerificaManifest("{}", "AAAA", {}).error().text();
+  const std::string folder = "garda nu a pornit: folderul /date/garda poate fi scris și de alții";
+  struct Caz {
+    const char* nume;
+    Stare stare;
+    std::string fel;
+    Verdict verdict;
+    std::string deCe;  // its beginning
+  };
+  const Caz cazuri[] = {
+      {"refuz fara fel", LaZi(), "", Verdict::LaZi, "versiunea 2.0.15"},
+      {"refuz cu fel", LaZi(), fel_esec::kManifestRefuzat, Verdict::CereOm,
+       "manifestul de pe server e refuzat: "},
+      {"fel necunoscut", LaZi(), "alt-fel", Verdict::LaZi, "versiunea 2.0.15"},
+      {"folder fara fel", CuTinta(faza::kBlocat, folder), "", Verdict::Lucreaza, "spre 2.0.15: "},
+      {"garda nepornita", CuTinta(faza::kBlocat, folder), fel_esec::kGardaNepornita,
+       Verdict::CereOm, folder},
+      {"garda fara loc", CuTinta(faza::kBlocat, "orice"), fel_esec::kGardaFaraLoc, Verdict::CereOm,
+       "orice"},
+  };
+  for (Caz c : cazuri) {
+    SCOPED_TRACE(c.nume);
+    if (c.stare.Motiv.starts_with("la zi")) c.stare.Motiv = refuz;
+    c.stare.FelEsec = c.fel;
+    const Judecata j = Judeca(c.stare, Merge(), T);
+    EXPECT_EQ(j.verdict, c.verdict);
+    EXPECT_TRUE(j.deCe.starts_with(c.deCe)) << j.deCe;
+    auto json = platforma::ParseazaJson(JsonRaport(c.stare, Merge(), T));
+    ASSERT_TRUE(json);
+    EXPECT_EQ((*json)["cod"], CodDeIesire(c.verdict));
   }
 }
 

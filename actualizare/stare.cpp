@@ -100,6 +100,7 @@ std::string SerializeazaStarea(const Stare& s) {
   if (!s.Tinta.empty()) j["tinta"] = s.Tinta;
   if (!s.Faza.empty()) j["faza"] = s.Faza;
   if (!s.Motiv.empty()) j["motiv"] = s.Motiv;
+  if (!s.FelEsec.empty()) j["fel_esec"] = s.FelEsec;
   if (!s.Incercari.empty()) {
     JsonOrdonat o = JsonOrdonat::object();
     for (const auto& [k, n] : s.Incercari) o[k] = n;
@@ -128,6 +129,7 @@ Poate<Stare> ParseazaStarea(std::string_view text) {
     c.text(Camp(*r, "tinta"), "tinta", s.Tinta);
     c.text(Camp(*r, "faza"), "faza", s.Faza);
     c.text(Camp(*r, "motiv"), "motiv", s.Motiv);
+    c.text(Camp(*r, "fel_esec"), "fel_esec", s.FelEsec);
     if (const Json* d = c.obiect(Camp(*r, "incercari"), "incercari")) {
       c.context("incercari.");
       for (const auto& [k, v] : d->items()) c.intreg(&v, k, s.Incercari[k]);

@@ -28,6 +28,17 @@ inline constexpr char kEsuat[] = "esuat";
 inline constexpr char kRevenit[] = "revenit";
 }  // namespace faza
 
+// The kinds of failure that the state's reason may report, for the readers that act on them (the
+// operator's verdict, the events) and must not depend on the reason's wording.
+namespace fel_esec {
+// A manifest came from the server and was refused: signature, form, rules or an old seq.
+inline constexpr char kManifestRefuzat[] = "manifest-refuzat";
+// The cycle could not start the guard (its copy, its folder, the start itself).
+inline constexpr char kGardaNepornita[] = "garda-nepornita";
+// The guard would not run from where it was started: a folder's rules or foreign files.
+inline constexpr char kGardaFaraLoc[] = "garda-fara-loc";
+}  // namespace fel_esec
+
 // A version that the retry policy holds back now: until `Pana`, or for good when `Abandonata`.
 struct Retinere {
   std::string Versiune;
@@ -42,6 +53,9 @@ struct Stare {
   std::string Tinta;
   std::string Faza;
   std::string Motiv;
+  // The kind of the failure that `Motiv` reports (fel_esec); empty when it reports none. Written
+  // as "fel_esec" only when set.
+  std::string FelEsec;
   std::map<std::string, std::int64_t> Incercari;
   std::map<std::string, Timp> EsecLa;
   std::map<std::string, Timp> BlocatLa;

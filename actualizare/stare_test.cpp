@@ -89,6 +89,28 @@ TEST(StareFisier, PlinaInOrdineaCampurilor) {
   EXPECT_EQ(*citita, StarePlina());
 }
 
+TEST(StareFisier, FelulEseculuiDupaMotivSiNumaiCandE) {
+  DirectorTemporar d;
+  const auto cale = d.sub("stare.json");
+  Stare s;
+  s.Motiv = "orice text";
+  s.FelEsec = fel_esec::kManifestRefuzat;
+  ASSERT_TRUE(ScrieStarea(cale, s));
+  EXPECT_NE(CitesteFisierTest(cale).find("  \"motiv\": \"orice text\",\n"
+                                         "  \"fel_esec\": \"manifest-refuzat\",\n"
+                                         "  \"asteapta_de_la\""),
+            std::string::npos)
+      << CitesteFisierTest(cale);
+  auto citita = CitesteStarea(cale);
+  ASSERT_TRUE(citita);
+  EXPECT_EQ(*citita, s);
+  // A file from before the kind was kept reads with none, whatever its reason says.
+  ScrieFisierTest(cale, R"({"motiv": "manifest vechi: seq 3, am văzut deja 7"})");
+  citita = CitesteStarea(cale);
+  ASSERT_TRUE(citita);
+  EXPECT_EQ(citita->FelEsec, "");
+}
+
 TEST(StareFisier, Citire) {
   DirectorTemporar d;
   struct Caz {

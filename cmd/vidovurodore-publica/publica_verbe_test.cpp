@@ -1,8 +1,10 @@
-// Every verb of the tool, its main path and its refusals, in one table. Each case starts from a
-// folder that the tool itself published, and a refusal must leave every file as it was.
+// Every verb of the tool, its main path and its refusals, in a table for each verb. Each case
+// starts from a folder that the tool itself published, and a refusal must leave every file as it
+// was.
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <span>
 
 #include "cmd/vidovurodore-publica/manifest_text.h"
 #include "cmd/vidovurodore-publica/publica_test.h"
@@ -91,32 +93,67 @@ class Verbe : public PublicaTest {
                                                   {"{noua}", d.sub("noua.pem")},
                                                   {"{mare}", std::string(1 << 20, 'n')},
                                                   {"{editor}", setari::editor}};
-};
 
-TEST_F(Verbe, CaleaPrincipalaSiRefuzurile) {
-  const char* seq4 = "manifest scris: seq 4, 3 versiuni; urmează semneaza\n";
-  const char* seq4Doua = "manifest scris: seq 4, 2 versiuni; urmează semneaza\n";
-  const char* neschimbat = "nicio schimbare: manifestul rămâne la seq 3\n";
+  static constexpr const char* seq4 = "manifest scris: seq 4, 3 versiuni; urmează semneaza\n";
+  static constexpr const char* seq4Doua = "manifest scris: seq 4, 2 versiuni; urmează semneaza\n";
+  static constexpr const char* neschimbat = "nicio schimbare: manifestul rămâne la seq 3\n";
   const std::string refuzat = "clienții ar refuza manifestul: manifest invalid: ";
   const std::string editorul = "pachetul windows ar fi refuzat de clienți: semnătura sistemului: ";
   const std::string neincredere = editorul + "Windows nu are încredere în semnătură: ";
   const std::string atentie = "atenție: pachetul windows nu trece prin verificarea editorului";
-  const auto pachetul = [](const std::string& v, const std::string& nume, const std::string& f) {
+
+  static actualizare::Pachet pachetul(const std::string& v, const std::string& nume,
+                                      const std::string& f) {
     return actualizare::Pachet{"rudad-evorizo/" + v + "/" + nume,
                                suport::Sha256Hex(suport::CitesteFisierTest(f)),
                                std::int64_t(suport::CitesteFisierTest(f).size())};
-  };
-  const auto ceaDeTest = [&] {
+  }
+  void ceaDeTest() {
     Reuseste({"adauga", dosar, "2.0.16", nesemnat, mac15, "--fara-semnatura", "--canal", "proba"});
-  };
-  const auto manifestScris = [&](std::uint64_t seq) {
+  }
+  Manifest manifestScris(std::uint64_t seq) {
     const Manifest m = Manifestul();
     EXPECT_EQ(m.Seq, seq);
     EXPECT_EQ(m.EmisLa, acum.rfc3339());
     return m;
-  };
+  }
+
+  // Runs each case from a copy of the published folder (or from none); a refusal must leave
+  // every file as it was.
+  void RuleazaCazurile(std::span<const Caz> cazuri) {
+    Publicat();
+    const std::string publicat = pachete.sub("publicat");
+    fs::copy(platforma::CaleDin(dosar), platforma::CaleDin(publicat), fs::copy_options::recursive);
+    for (const auto& c : cazuri) {
+      SCOPED_TRACE(c.nume);
+      std::error_code ec;
+      fs::remove_all(platforma::CaleDin(dosar), ec);
+      fs::remove(platforma::CaleDin(d.sub("noua.pem")), ec);
+      if (!c.gol) {
+        fs::copy(platforma::CaleDin(publicat), platforma::CaleDin(dosar),
+                 fs::copy_options::recursive);
+      }
+      if (c.pregateste) c.pregateste();
+      const auto inainte = Fisierele(platforma::TextCale(d.cale()));
+      std::vector<std::string> cuvinte;
+      for (const auto& w : c.cuvinte) cuvinte.push_back(Inlocuieste(w));
+      const Iesire r = Ruleaza(cuvinte);
+      EXPECT_EQ(r.cod, c.cod) << r.out << r.err;
+      if (c.out) {
+        EXPECT_EQ(r.out, Inlocuieste(c.out));
+      }
+      EXPECT_NE(r.err.find(Inlocuieste(c.err)), std::string::npos) << r.err;
+      if (r.cod != 0) {
+        EXPECT_EQ(Fisierele(platforma::TextCale(d.cale())), inainte);
+      } else if (c.apoi) {
+        c.apoi(r);
+      }
+    }
+  }
+};
+
+TEST_F(Verbe, Chei) {
   const Caz cazuri[] = {
-      // ---- chei ----
       {"chei: o pereche nouă",
        {"chei", "{noua}"},
        0,
@@ -138,8 +175,12 @@ TEST_F(Verbe, CaleaPrincipalaSiRefuzurile) {
        2,
        "",
        "utilizare: vidovurodore-publica chei <fisier-cheie>\n"},
+  };
+  RuleazaCazurile(cazuri);
+}
 
-      // ---- adauga ----
+TEST_F(Verbe, Adauga) {
+  const Caz cazuri[] = {
       {"adauga: o versiune nouă pe un canal",
        {"adauga", "{d}", "2.0.15", "{w15}", "{mac15}", "--canal", "vastorel", "--nota",
         "Remedieri."},
@@ -274,8 +315,12 @@ TEST_F(Verbe, CaleaPrincipalaSiRefuzurile) {
        2,
        "",
        "utilizare: vidovurodore-publica adauga "},
+  };
+  RuleazaCazurile(cazuri);
+}
 
-      // ---- canal ----
+TEST_F(Verbe, Canal) {
+  const Caz cazuri[] = {
       {"canal: mută un canal",
        {"canal", "{d}", "proba", "2.0.14"},
        0,
@@ -304,7 +349,7 @@ TEST_F(Verbe, CaleaPrincipalaSiRefuzurile) {
        "",
        neincredere,
        {},
-       ceaDeTest},
+       [this] { ceaDeTest(); }},
       {"canal: fără manifest",
        {"canal", "{d}", "toti", "2.0.14"},
        1,
@@ -318,8 +363,12 @@ TEST_F(Verbe, CaleaPrincipalaSiRefuzurile) {
        2,
        "",
        "utilizare: vidovurodore-publica canal <dosar> <nume> <versiune>\n"},
+  };
+  RuleazaCazurile(cazuri);
+}
 
-      // ---- retrage ----
+TEST_F(Verbe, Retrage) {
+  const Caz cazuri[] = {
       {"retrage: o versiune",
        {"retrage", "{d}", "2.0.12"},
        0,
@@ -340,8 +389,12 @@ TEST_F(Verbe, CaleaPrincipalaSiRefuzurile) {
        1,
        "",
        "versiune invalidă: \"2.0.14.1\"\n"},
+  };
+  RuleazaCazurile(cazuri);
+}
 
-      // ---- minim ----
+TEST_F(Verbe, Minim) {
+  const Caz cazuri[] = {
       {"minim: schimbat",
        {"minim", "{d}", "2.0.14"},
        0,
@@ -354,8 +407,12 @@ TEST_F(Verbe, CaleaPrincipalaSiRefuzurile) {
        1,
        "",
        "versiune invalidă: \"2.0.14\\n\"\n"},
+  };
+  RuleazaCazurile(cazuri);
+}
 
-      // ---- etape, opreste-etape, reia-etape, termina-etape ----
+TEST_F(Verbe, Etape) {
+  const Caz cazuri[] = {
       {"etape: încep acum, apoi verifica arată cât au ajuns",
        {"etape", "{d}", "2.0.14", "24"},
        0,
@@ -461,8 +518,12 @@ TEST_F(Verbe, CaleaPrincipalaSiRefuzurile) {
        "",
        "versiunea 2.0.14 nu se lansează în etape\n"},
       {"termina-etape: fără etape", {"termina-etape", "{d}", "2.0.14"}, 0, neschimbat, ""},
+  };
+  RuleazaCazurile(cazuri);
+}
 
-      // ---- semneaza ----
+TEST_F(Verbe, Semneaza) {
+  const Caz cazuri[] = {
       {"semneaza: după o schimbare",
        {"semneaza", "{d}", "{cheie}"},
        0,
@@ -514,8 +575,12 @@ TEST_F(Verbe, CaleaPrincipalaSiRefuzurile) {
        2,
        "",
        "utilizare: vidovurodore-publica semneaza <dosar> <fisier-cheie>\n"},
+  };
+  RuleazaCazurile(cazuri);
+}
 
-      // ---- verifica ----
+TEST_F(Verbe, Verifica) {
+  const Caz cazuri[] = {
       {"verifica: tot e bine",
        {"verifica", "{d}", "{pub}"},
        0,
@@ -537,8 +602,12 @@ TEST_F(Verbe, CaleaPrincipalaSiRefuzurile) {
        2,
        "",
        "utilizare: vidovurodore-publica verifica <dosar> <cheie-publica>...\n"},
+  };
+  RuleazaCazurile(cazuri);
+}
 
-      // ---- the words themselves ----
+TEST_F(Verbe, CuvinteleInsesi) {
+  const Caz cazuri[] = {
       {"niciun cuvânt", {}, 2, "", "utilizare: vidovurodore-publica chei <fisier-cheie>\n"},
       {"verb necunoscut",
        {"publica", "{d}"},
@@ -546,35 +615,7 @@ TEST_F(Verbe, CaleaPrincipalaSiRefuzurile) {
        "",
        "           vidovurodore-publica verifica <dosar> <cheie-publica>...\n"},
   };
-  // Published once; each case starts from a copy.
-  Publicat();
-  const std::string publicat = pachete.sub("publicat");
-  fs::copy(platforma::CaleDin(dosar), platforma::CaleDin(publicat), fs::copy_options::recursive);
-  for (const auto& c : cazuri) {
-    SCOPED_TRACE(c.nume);
-    std::error_code ec;
-    fs::remove_all(platforma::CaleDin(dosar), ec);
-    fs::remove(platforma::CaleDin(d.sub("noua.pem")), ec);
-    if (!c.gol) {
-      fs::copy(platforma::CaleDin(publicat), platforma::CaleDin(dosar),
-               fs::copy_options::recursive);
-    }
-    if (c.pregateste) c.pregateste();
-    const auto inainte = Fisierele(platforma::TextCale(d.cale()));
-    std::vector<std::string> cuvinte;
-    for (const auto& w : c.cuvinte) cuvinte.push_back(Inlocuieste(w));
-    const Iesire r = Ruleaza(cuvinte);
-    EXPECT_EQ(r.cod, c.cod) << r.out << r.err;
-    if (c.out) {
-      EXPECT_EQ(r.out, Inlocuieste(c.out));
-    }
-    EXPECT_NE(r.err.find(Inlocuieste(c.err)), std::string::npos) << r.err;
-    if (r.cod != 0) {
-      EXPECT_EQ(Fisierele(platforma::TextCale(d.cale())), inainte);
-    } else if (c.apoi) {
-      c.apoi(r);
-    }
-  }
+  RuleazaCazurile(cazuri);
 }
 
 }  // namespace

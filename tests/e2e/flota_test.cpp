@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 using actualizare::Stare;
 using platforma::Json;
 
-class Flota : public ::testing::Test {
+class FlotaWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* v : {"2.0.14", "2.0.15"}) {
@@ -62,7 +62,7 @@ class Flota : public ::testing::Test {
   actualizare::RabdareServer rabdare;
 };
 
-TEST_F(Flota, ServerulOcupatNuPrimesteNicioCererePanaLaReiaDupa) {
+TEST_F(FlotaWindows, ServerulOcupatNuPrimesteNicioCererePanaLaReiaDupa) {
   ASSERT_TRUE(PublicaManifest(srv->folder(), manifest));
   ASSERT_TRUE(srv->control(
       R"({"/descarca/rudad-evorizo/manifest.json": {"stare": 503, "reia_dupa": "600"}})"));
@@ -81,7 +81,7 @@ TEST_F(Flota, ServerulOcupatNuPrimesteNicioCererePanaLaReiaDupa) {
   EXPECT_EQ(s.Tinta, "2.0.15") << s.Motiv;
 }
 
-TEST_F(Flota, VersiuneaInEtapeAjungeNumaiLaLoculDinFractie) {
+TEST_F(FlotaWindows, VersiuneaInEtapeAjungeNumaiLaLoculDinFractie) {
   // Half of a 24-hour rollout of 2.0.15.
   const platforma::Timp acum = platforma::Timp::Acum();
   auto text = TextulManifestului(manifest);

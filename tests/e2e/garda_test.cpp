@@ -87,7 +87,7 @@ struct Actualizare : Scena {
   std::optional<ServiciuPornit> serviciu;
 };
 
-class Garda : public ::testing::Test {
+class GardaPeMasina : public ::testing::Test {
  protected:
   void SetUp() override {
     VIDOVURODORE_CERE(SePoate(), "needs root and the vidovurodore executable");
@@ -95,7 +95,7 @@ class Garda : public ::testing::Test {
   }
 };
 
-TEST_F(Garda, DeLa2014La2015InSesiuneaUtilizatorului) {
+TEST_F(GardaPeMasina, DeLa2014La2015InSesiuneaUtilizatorului) {
   Actualizare t;
   t.instalatoareleAgentului(0);
   t.publica(1, t.pachet15);
@@ -138,7 +138,7 @@ TEST_F(Garda, DeLa2014La2015InSesiuneaUtilizatorului) {
   EXPECT_EQ(urmator.Instalata, "2.0.15");
 }
 
-TEST_F(Garda, InstalatorulCareEsueaza) {
+TEST_F(GardaPeMasina, InstalatorulCareEsueaza) {
   struct Caz {
     int cod;
     const char* scrie;  // what the failing installer leaves installed
@@ -181,7 +181,7 @@ TEST_F(Garda, InstalatorulCareEsueaza) {
   }
 }
 
-TEST_F(Garda, AgentulDoarInSesiunea0NuEOpritNiciRepornit) {
+TEST_F(GardaPeMasina, AgentulDoarInSesiunea0NuEOpritNiciRepornit) {
   Actualizare t;
   t.instalatoareleAgentului(0);
   t.publica(1, t.pachet15);

@@ -102,15 +102,6 @@ std::string CaleaCheii(int nr) {
                  "cheie" + std::to_string(nr) + ".pem");
 }
 
-bool AsteaptaPanaCand(const std::function<bool()>& conditie, std::chrono::milliseconds limita) {
-  const auto pana = std::chrono::steady_clock::now() + limita;
-  for (;;) {
-    if (conditie()) return true;
-    if (std::chrono::steady_clock::now() >= pana) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-}
-
 Poate<Rezultat> Ruleaza(OptiuniProces o, std::chrono::milliseconds limita) {
   // Files rather than pipes: a detached grandchild that kept a pipe open would
   // otherwise hold the reader up until it ends.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platforma/eroare.h"
+#include "tests/suport/asteapta.h"
 #include "tests/suport/semnare_cod.h"
 
 namespace e2e {
@@ -81,9 +82,7 @@ struct Rezultat {
 [[nodiscard]] bool AsteaptaPortul(int port, std::chrono::milliseconds limita);
 // A loopback port that was free a moment ago.
 int PortLiber();
-// Tries `conditie` every 20 ms until it holds or `limita` has passed.
-[[nodiscard]] bool AsteaptaPanaCand(const std::function<bool()>& conditie,
-                                    std::chrono::milliseconds limita);
+using suport::AsteaptaPanaCand;
 // The processes whose executable lies inside `folder`, whoever started them: the agent
 // copies that a guard started, for instance.
 std::vector<int> ProceseleDin(const std::string& folder);

@@ -74,6 +74,29 @@ TEST_F(OData, PacheteRefuzateSubUnSeqSiReluateSubUrmatorul) {
     EXPECT_TRUE(s.Motiv.starts_with(c.motiv)) << s.Motiv;
     EXPECT_EQ(s.RefuzatLaSeq, 1u);
     EXPECT_FALSE(platforma::Exista(t.descarcat("2.0.15")));
+
+    // Under seq 1 the package is not asked for again, even with the manifest downloaded anew.
+    std::size_t cereriInainte = t.srv->cereri().size();
+    t.imbatraesteManifestul();
+    s = t.oData();
+    EXPECT_EQ(s.Faza, actualizare::faza::kRefuzat);
+    const auto ceruteDe = [&](std::size_t de) {
+      int n = 0;
+      for (std::size_t i = de; i < t.srv->cereri().size(); ++i) {
+        n += t.srv->cereri()[i].find("/2.0.15/windows") != std::string::npos;
+      }
+      return n;
+    };
+    EXPECT_EQ(ceruteDe(cereriInainte), 0);
+    // The publisher signs it and publishes seq 2: taken again, checked, waiting for idleness.
+    t.publica(2, Instalator(t.d, "2.0.15", &Semnare::Toata().editor));
+    t.imbatraesteManifestul();
+    cereriInainte = t.srv->cereri().size();
+    s = t.oData();
+    EXPECT_EQ(s.Faza, actualizare::faza::kAsteaptaLiber) << s.Motiv;
+    EXPECT_EQ(s.SeqMaxim, 2u);
+    EXPECT_GE(ceruteDe(cereriInainte), 1);
+    EXPECT_TRUE(platforma::Exista(t.descarcat("2.0.15")));
   }
 }
 

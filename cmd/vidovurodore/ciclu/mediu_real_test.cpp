@@ -152,6 +152,49 @@ TEST_F(MediuRealTest, DescarcaManifestul) {
   }
 }
 
+// A busy server's answers, 429 and 503, for the manifest and for a package: marked, with their
+// Retry-After; any other status is an ordinary failure.
+TEST_F(MediuRealTest, ServerulOcupatEMarcatCuReiaDupa) {
+  struct Caz {
+    int cod;
+    std::optional<std::string> reiaDupa;  // the header; nullopt: none
+    bool ocupat;
+  };
+  const Caz cazuri[] = {
+      {429, "120", true},  {429, std::nullopt, true},  {503, "Sun, 06 Nov 1994 08:49:37 GMT", true},
+      {500, "120", false}, {404, std::nullopt, false},
+  };
+  for (const Caz& c : cazuri) {
+    for (const char* cale : {"/manifest.json", "/2.0.16/windows"}) {
+      SCOPED_TRACE(std::to_string(c.cod) + " " + cale);
+      suport::ServerHttp server;
+      server.rute().Get(kRadacina + std::string(cale),
+                        [&c](const httplib::Request&, httplib::Response& r) {
+                          r.status = c.cod;
+                          if (c.reiaDupa) r.set_header("Retry-After", *c.reiaDupa);
+                          r.set_content("ocupat", "text/plain");
+                        });
+      server.porneste();
+      mediuReal m(date, server.adresa() + kRadacina, 10s);
+      const std::string dest = dir.sub("setup.exe.partial");
+      platforma::Poate<void> r;
+      if (std::string_view(cale) == "/manifest.json") {
+        if (auto man = m.DescarcaManifest(); !man) r = platforma::Esec(man.error());
+      } else {
+        r = m.Descarca({.Cale = "rudad-evorizo/2.0.16/setup.exe", .Octeti = 10}, dest);
+      }
+      ASSERT_FALSE(r);
+      EXPECT_NE(r.error().text().find(std::to_string(c.cod) + " "), std::string::npos)
+          << r.error().text();
+      const platforma::Eroare* ocupat = r.error().gaseste(platforma::Fel::ServerOcupat);
+      ASSERT_EQ(ocupat != nullptr, c.ocupat);
+      if (ocupat) {
+        EXPECT_EQ(ocupat->detaliu(), c.reiaDupa.value_or(""));
+      }
+    }
+  }
+}
+
 TEST_F(MediuRealTest, CaiDePachetRefuzateFaraCerere) {
   const char* cai[] = {
       "rudad-evorizo/setup.exe",         "Rudad-evorizo/2.0.15/setup.exe",

@@ -17,24 +17,16 @@
 #include "platforma/fisier_atomic.h"
 #include "platforma/fisiere.h"
 #include "platforma/text_windows.h"
+#include "tests/suport/asteapta.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/drepturi_windows.h"
 #include "tests/suport/jurnal_prins.h"
+#include "tests/suport/programe_windows.h"
 
 namespace vidovurodore {
 namespace {
 
 using namespace std::chrono_literals;
-
-template <class F>
-bool pana(F conditie, std::chrono::milliseconds limita = 20s) {
-  const auto termen = std::chrono::steady_clock::now() + limita;
-  while (!conditie()) {
-    if (std::chrono::steady_clock::now() > termen) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 // The notes "<exe>.<pid>.ok" that copies named ramane.exe leave beside `exe` once they run.
 std::vector<std::string> Notite(const std::string& exe) {
@@ -49,45 +41,18 @@ std::vector<std::string> Notite(const std::string& exe) {
   return r;
 }
 
-// Ends every process whose image has the file name `nume`; false when there was none.
-bool omoara(const wchar_t* nume) {
-  bool gasit = false;
-  HANDLE instantaneu = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32W intrare{};
-  intrare.dwSize = sizeof intrare;
-  for (BOOL ok = Process32FirstW(instantaneu, &intrare); ok;
-       ok = Process32NextW(instantaneu, &intrare)) {
-    if (_wcsicmp(intrare.szExeFile, nume) != 0) continue;
-    if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, intrare.th32ProcessID)) {
-      gasit = TerminateProcess(h, 1) != FALSE;
-      WaitForSingleObject(h, 5000);
-      CloseHandle(h);
-    }
-  }
-  CloseHandle(instantaneu);
-  return gasit;
-}
-
-// A copy of this test program at `cale`, its folder made if need be.
-void CopiazaAcestProgram(const std::string& cale) {
-  std::wstring eu(32768, L'\0');
-  eu.resize(GetModuleFileNameW(nullptr, eu.data(), static_cast<DWORD>(eu.size())));
-  std::filesystem::create_directories(platforma::CaleDin(cale).parent_path());
-  ASSERT_TRUE(CopyFileW(eu.c_str(), platforma::Lat(cale).c_str(), FALSE)) << cale;
-}
-
 TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
   GlobalePastrate pastrate;
   suport::DirectorTemporar d;
   struct Curata {
-    ~Curata() { omoara(L"ramane.exe"); }
+    ~Curata() { suport::OmoaraDupaNume(L"ramane.exe"); }
   } curata;
   const std::string date = d.sub("date");
   mediuReal m(date);
   // The guard's program: a copy of this test program that sleeps whatever its words, once it
   // has left a note beside itself.
   m.executabil = d.sub("program/ramane.exe");
-  ASSERT_NO_FATAL_FAILURE(CopiazaAcestProgram(m.executabil));
+  ASSERT_NO_FATAL_FAILURE(suport::CopiazaAcestProgram(m.executabil));
   std::vector<std::vector<std::string>> porniri;
   pornesteDetasat = [&](const std::string& exe, const std::vector<std::string>& a) {
     porniri.push_back(a);
@@ -106,10 +71,10 @@ TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
 
   ASSERT_TRUE(m.PornesteGarda("2.0.16", a, ""));
   const std::string copie = platforma::Alatura(date, "garda/ramane.exe");
-  ASSERT_TRUE(pana([&] { return RuleazaDin(copie); }));
+  ASSERT_TRUE(suport::AsteaptaPanaCand([&] { return RuleazaDin(copie); }));
   // Until the copy's own code runs: Wine lists a new process before it maps the image, and until
   // then the file can be replaced like any other.
-  ASSERT_TRUE(pana([&] { return !Notite(copie).empty(); }));
+  ASSERT_TRUE(suport::AsteaptaPanaCand([&] { return !Notite(copie).empty(); }));
   // What the fault was: the copy cannot be replaced while the earlier guard runs from it.
   EXPECT_FALSE(platforma::CopiazaAtomic(m.executabil, copie, platforma::kMod755));
 
@@ -121,8 +86,8 @@ TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
                                                     copie + ": nu pornesc alta"}));
 
   // Once it has ended, the next start replaces the copy and starts the guard.
-  ASSERT_TRUE(omoara(L"ramane.exe"));
-  ASSERT_TRUE(pana([&] { return !RuleazaDin(copie); }));
+  ASSERT_TRUE(suport::OmoaraDupaNume(L"ramane.exe"));
+  ASSERT_TRUE(suport::AsteaptaPanaCand([&] { return !RuleazaDin(copie); }));
   const auto r = m.PornesteGarda("2.0.17", b, a);
   ASSERT_TRUE(r) << r.error().text();
   ASSERT_EQ(porniri.size(), 2u);
@@ -138,12 +103,12 @@ TEST(PornesteGardaWindows, CeFaceUnUtilizatorInFolderulGarzii) {
   GlobalePastrate pastrate;
   suport::DirectorTemporar d;
   struct Curata {
-    ~Curata() { omoara(L"ramane.exe"); }
+    ~Curata() { suport::OmoaraDupaNume(L"ramane.exe"); }
   } curata;
   const std::string date = d.sub("date");
   mediuReal m(date);
   m.executabil = d.sub("program/ramane.exe");
-  ASSERT_NO_FATAL_FAILURE(CopiazaAcestProgram(m.executabil));
+  ASSERT_NO_FATAL_FAILURE(suport::CopiazaAcestProgram(m.executabil));
   std::vector<std::vector<std::string>> porniri;
   pornesteDetasat = [&](const std::string&, const std::vector<std::string>& a) -> Poate<void> {
     porniri.push_back(a);
@@ -152,11 +117,11 @@ TEST(PornesteGardaWindows, CeFaceUnUtilizatorInFolderulGarzii) {
 
   const std::string garda = platforma::Alatura(date, "garda");
   const std::string copie = platforma::Alatura(garda, "ramane.exe");
-  ASSERT_NO_FATAL_FAILURE(CopiazaAcestProgram(copie));
+  ASSERT_NO_FATAL_FAILURE(suport::CopiazaAcestProgram(copie));
   ASSERT_NE(suport::PornesteCuTokenLimitat(copie, "fereastra 9.9.9"), 0ul);
   // Until the copy's own code runs: Wine lists a new process before it maps the image, and until
   // then the file can be deleted like any other.
-  ASSERT_TRUE(pana([&] { return !Notite(copie).empty(); }));
+  ASSERT_TRUE(suport::AsteaptaPanaCand([&] { return !Notite(copie).empty(); }));
   suport::ScrieFisierTest(platforma::Alatura(garda, "version.dll"), "nu e al programului");
 
   // The guard starts all the same, from a fresh copy: the busy one went aside, the DLL went.

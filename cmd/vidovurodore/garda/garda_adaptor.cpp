@@ -233,7 +233,7 @@ void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std:
   actualizare::Rezultat rez;
   if (const Poate<void> unde = locuri ? locuri() : Poate<void>{}; !unde) {
     // Nothing has been touched yet: the version is held back as after any other block.
-    rez = {actualizare::faza::kBlocat, unde.error().text()};
+    rez = {actualizare::faza::kBlocat, unde.error().text(), actualizare::fel_esec::kGardaFaraLoc};
   } else {
     const std::unique_ptr<actualizare::Sistem> s = construieste();
     rez = actualizare::RuleazaGarda(*s, tinta, acum, asteapta);

@@ -593,6 +593,7 @@ TEST_F(RulareaGarzii, UnLocNesigurOpresteGardaInainteDeOrice) {
   ASSERT_TRUE(stare);
   EXPECT_EQ(stare->Faza, actualizare::faza::kBlocat);
   EXPECT_EQ(stare->Motiv, motiv);
+  EXPECT_EQ(stare->FelEsec, actualizare::fel_esec::kGardaFaraLoc);
   EXPECT_TRUE(stare->BlocatLa.contains("2.0.16"));
 }
 

@@ -22,6 +22,7 @@
 #include "cmd/vidovurodore/garda/primitive_posix.h"
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"
+#include "tests/suport/asteapta.h"
 #include "tests/suport/cerinte.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/jurnal_prins.h"
@@ -32,17 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using actualizare::procesAgent;
-
-// True once `conditie` holds, asked every 20 ms for at most `limita`.
-template <class F>
-bool pana(F conditie, std::chrono::milliseconds limita = 10s) {
-  const auto termen = std::chrono::steady_clock::now() + limita;
-  while (!conditie()) {
-    if (std::chrono::steady_clock::now() > termen) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
 
 std::optional<passwd> utilizatorNobody() {
   const passwd* pw = getpwnam("nobody");
@@ -62,7 +52,7 @@ void scrieProgram(const std::string& cale, const std::string& continut) {
 
 // What a started script wrote, once it has finished writing ("<cale>.ok").
 std::string asteaptaFisierul(const std::string& cale) {
-  EXPECT_TRUE(pana([&] { return platforma::Exista(cale + ".ok"); })) << cale;
+  EXPECT_TRUE(suport::AsteaptaPanaCand([&] { return platforma::Exista(cale + ".ok"); })) << cale;
   return platforma::CitesteFisier(cale + ".ok").value_or("");
 }
 
@@ -95,7 +85,7 @@ class ProceseDeTest {
       _exit(127);
     }
     vii_.insert(pid);
-    EXPECT_TRUE(pana([&] {
+    EXPECT_TRUE(suport::AsteaptaPanaCand([&] {
       std::error_code ec;
       return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == fs::path(exe);
     })) << exe;
@@ -174,7 +164,7 @@ TEST_F(Agenti, GasitiDupaNumeleExecutabiluluiCuSesiuneaUid) {
   const auto pa = std::ranges::find(*lista, std::int64_t{a}, &procesAgent::PID);
   ASSERT_NE(pa, lista->end());
   ASSERT_TRUE(p.Omoara(*pa));
-  EXPECT_TRUE(pana([&] { return !p.Traieste(*pa); }));
+  EXPECT_TRUE(suport::AsteaptaPanaCand([&] { return !p.Traieste(*pa); }));
   EXPECT_EQ(procese.semnalulDeSfarsit(a), SIGKILL);
 }
 
@@ -189,13 +179,13 @@ TEST_F(Agenti, CerereaDeIesireOpresteCeAscultaIarForțaRestul) {
   const procesAgent& ps = (*lista)[0].PID == surd ? (*lista)[0] : (*lista)[1];
 
   ASSERT_TRUE(p.CereIesirea(*lista));
-  EXPECT_TRUE(pana([&] { return !p.Traieste(pc); }));
+  EXPECT_TRUE(suport::AsteaptaPanaCand([&] { return !p.Traieste(pc); }));
   EXPECT_EQ(procese.semnalulDeSfarsit(cuminte), SIGTERM);
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(p.Traieste(ps));
 
   ASSERT_TRUE(p.Omoara(ps));
-  EXPECT_TRUE(pana([&] { return !p.Traieste(ps); }));
+  EXPECT_TRUE(suport::AsteaptaPanaCand([&] { return !p.Traieste(ps); }));
   EXPECT_EQ(procese.semnalulDeSfarsit(surd), SIGKILL);
   EXPECT_TRUE(jurnal->linii.empty());
 }
@@ -426,7 +416,7 @@ TEST_F(Programe, FerestreleUneiRulariDinCopiaEiProaspata) {
   };
   const auto inregistrari = [&](std::size_t n) {
     std::multiset<std::string> r;
-    EXPECT_TRUE(pana([&] {
+    EXPECT_TRUE(suport::AsteaptaPanaCand([&] {
       r.clear();
       for (const auto& f : fs::directory_iterator(platforma::CaleDin(iesire))) {
         if (f.path().extension() == ".ok") {

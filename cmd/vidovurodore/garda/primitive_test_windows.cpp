@@ -21,8 +21,10 @@
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"
 #include "platforma/text_windows.h"
+#include "tests/suport/asteapta.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/jurnal_prins.h"
+#include "tests/suport/programe_windows.h"
 
 namespace vidovurodore {
 namespace {
@@ -274,23 +276,6 @@ const bool kRol = [] {
   ExitProcess(0);
 }();
 
-template <class F>
-bool pana(F conditie, std::chrono::milliseconds limita = 20s) {
-  const auto termen = std::chrono::steady_clock::now() + limita;
-  while (!conditie()) {
-    if (std::chrono::steady_clock::now() > termen) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-// This program under `cale`. A copy, not a hard link: Wine names a linked image after its first
-// name, and the copy would then run the tests.
-void copieAMea(const std::string& cale) {
-  fs::create_directories(platforma::CaleDin(cale).parent_path());
-  ASSERT_TRUE(CopyFileW(caleaMea().c_str(), platforma::Lat(cale).c_str(), FALSE)) << cale;
-}
-
 std::string sesiuneaMea() {
   DWORD s = 0;
   ProcessIdToSessionId(GetCurrentProcessId(), &s);
@@ -325,27 +310,6 @@ class ProceseDeTest {
   std::vector<HANDLE> procese_;
 };
 
-// Ends, at the end of a test, every process whose image has the file name `nume`: the programs
-// that the code under test starts and does not hand back.
-struct OmoaraLaSfarsit {
-  std::wstring nume;
-  ~OmoaraLaSfarsit() {
-    HANDLE instantaneu = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W intrare{};
-    intrare.dwSize = sizeof intrare;
-    for (BOOL ok = Process32FirstW(instantaneu, &intrare); ok;
-         ok = Process32NextW(instantaneu, &intrare)) {
-      if (_wcsicmp(intrare.szExeFile, nume.c_str()) != 0) continue;
-      if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, intrare.th32ProcessID)) {
-        TerminateProcess(h, 1);
-        WaitForSingleObject(h, 5000);
-        CloseHandle(h);
-      }
-    }
-    CloseHandle(instantaneu);
-  }
-};
-
 struct Programe : ::testing::Test {
   std::string folder() const { return d.sub("cu spații ăș"); }
   std::string cale(const std::string& nume) const { return platforma::Alatura(folder(), nume); }
@@ -360,13 +324,13 @@ struct Programe : ::testing::Test {
 TEST_F(Programe, InstalatorulCoduriArgumenteSiLimita) {
   for (const int cod : {0, 2, 3}) {
     const std::string exe = cale("cod-" + std::to_string(cod) + ".exe");
-    copieAMea(exe);
+    suport::CopiazaAcestProgram(exe);
     const auto r = ruleazaNSIS(exe);
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(*r, cod);
     EXPECT_EQ(platforma::CitesteFisier(exe + ".argumente").value_or(""), "/S|/ACTUALIZARE|");
   }
-  copieAMea(cale("agatat.exe"));
+  suport::CopiazaAcestProgram(cale("agatat.exe"));
   const auto inceput = std::chrono::steady_clock::now();
   const auto agatat = ruleazaNSIS(cale("agatat.exe"), 2s);
   EXPECT_LT(std::chrono::steady_clock::now() - inceput, 15s);
@@ -392,10 +356,10 @@ bool sAIncheiat(const std::string& fisier) {
 // takes the program along.
 TEST_F(Programe, InstalatorulSeIncheieCuTotCePornesteElInclusivLaLimita) {
   for (const auto* nume : {"cu-copil-agatat.exe", "cu-copil-0.exe", "copil.exe", "rescrie.exe"}) {
-    copieAMea(cale(nume));
+    suport::CopiazaAcestProgram(cale(nume));
   }
-  OmoaraLaSfarsit omoaraCopilul{L"copil.exe"};
-  OmoaraLaSfarsit omoaraInstalatorul{L"cu-copil-agatat.exe"};
+  suport::OmoaraLaSfarsit omoaraCopilul{L"copil.exe"};
+  suport::OmoaraLaSfarsit omoaraInstalatorul{L"cu-copil-agatat.exe"};
   auto jurnal = std::make_shared<suport::JurnalPrins>();
   platforma::SeteazaIesireaJurnalului(jurnal);
   struct Reda {
@@ -427,9 +391,9 @@ TEST_F(Programe, InstalatorulSeIncheieCuTotCePornesteElInclusivLaLimita) {
 }
 
 TEST_F(Programe, VersiuneaDinPrimulRand) {
-  copieAMea(cale("versiune.exe"));
-  copieAMea(cale("cod-1.exe"));
-  copieAMea(cale("agatat.exe"));
+  suport::CopiazaAcestProgram(cale("versiune.exe"));
+  suport::CopiazaAcestProgram(cale("cod-1.exe"));
+  suport::CopiazaAcestProgram(cale("agatat.exe"));
   EXPECT_EQ(versiuneaBinaruluiOS(cale("versiune.exe")), "2.0.16");
   EXPECT_EQ(versiuneaBinaruluiOS(cale("cod-1.exe")), "");
   EXPECT_EQ(versiuneaBinaruluiOS(cale("agatat.exe"), 2s), "");
@@ -446,7 +410,7 @@ TEST_F(Programe, VersiuneaDinPrimulRand) {
 // Wine keeps the parent's integrity label and leaves the account itself as it was, so those two
 // facts are asked of Windows alone.
 TEST_F(Programe, VersiuneaCuJetonulRestrans) {
-  copieAMea(cale("agent/jeton.exe"));
+  suport::CopiazaAcestProgram(cale("agent/jeton.exe"));
   SetEnvironmentVariableW(L"VIDOVURODORE_PROBA", L"1");
   const std::string faptele = versiuneaBinaruluiOS(cale("agent/jeton.exe"));
   SetEnvironmentVariableW(L"VIDOVURODORE_PROBA", nullptr);
@@ -464,7 +428,7 @@ TEST_F(Programe, VersiuneaCuJetonulRestrans) {
 // whose libraries the confined token may not read is asked again without the token (in its own
 // folder, the system's folders alone on PATH) rather than reported as having no version.
 TEST_F(Programe, VersiuneaCereDinNouCandJetonulNuIncarcaAgentul) {
-  copieAMea(cale("agent/incarcare.exe"));
+  suport::CopiazaAcestProgram(cale("agent/incarcare.exe"));
   EXPECT_EQ(versiuneaBinaruluiOS(cale("agent/incarcare.exe")), "2.0.16");
 }
 
@@ -474,13 +438,13 @@ TEST_F(Programe, AgentiiGasitiOpritiPrinEvenimenteSiOmorati) {
   const std::string mari = d.sub("b/NUBRISK-TRAY.EXE");
   const std::string surd = d.sub("c/nubrisk-tray.exe");
   const std::string altul = d.sub("d/altceva.exe");
-  for (const auto& exe : {normal, mari, surd, altul}) copieAMea(exe);
+  for (const auto& exe : {normal, mari, surd, altul}) suport::CopiazaAcestProgram(exe);
   const DWORD pidNormal = procese.porneste(normal);
   const DWORD pidMari = procese.porneste(mari);
   const DWORD pidSurd = procese.porneste(surd, "surd");
   const DWORD pidAltul = procese.porneste(altul);
   for (const auto& exe : {normal, mari, surd}) {
-    ASSERT_TRUE(pana([&] { return platforma::Exista(exe + ".gata"); })) << exe;
+    ASSERT_TRUE(suport::AsteaptaPanaCand([&] { return platforma::Exista(exe + ".gata"); })) << exe;
   }
 
   auto p = primitiveOS(optiuni());
@@ -501,19 +465,20 @@ TEST_F(Programe, AgentiiGasitiOpritiPrinEvenimenteSiOmorati) {
   const auto al = [&](DWORD pid) {
     return *std::ranges::find(*lista, std::int64_t{pid}, &actualizare::procesAgent::PID);
   };
-  EXPECT_TRUE(pana([&] { return !p->Traieste(al(pidNormal)) && !p->Traieste(al(pidMari)); }));
+  EXPECT_TRUE(suport::AsteaptaPanaCand(
+      [&] { return !p->Traieste(al(pidNormal)) && !p->Traieste(al(pidMari)); }));
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(p->Traieste(al(pidSurd)));
   ASSERT_TRUE(p->Omoara(al(pidSurd)));
-  EXPECT_TRUE(pana([&] { return !p->Traieste(al(pidSurd)); }));
+  EXPECT_TRUE(suport::AsteaptaPanaCand([&] { return !p->Traieste(al(pidSurd)); }));
 }
 
 TEST_F(Programe, PornitInSesiuneCuArgumenteleNeschimbate) {
   const std::string exe = cale("inregistreaza.exe");
-  copieAMea(exe);
+  suport::CopiazaAcestProgram(exe);
   ASSERT_TRUE(
       pornesteCaOmul(sesiuneaMea(), exe, {"a b", "q\"uote", "", "ăș țî", "x\\y\\"}, folder()));
-  ASSERT_TRUE(pana([&] { return platforma::Exista(exe + ".ok"); }));
+  ASSERT_TRUE(suport::AsteaptaPanaCand([&] { return platforma::Exista(exe + ".ok"); }));
   EXPECT_EQ(platforma::CitesteFisier(exe + ".ok").value_or(""),
             "a b|q\"uote||ăș țî|x\\y\\|\n" + folder());
 
@@ -535,11 +500,12 @@ std::multiset<std::string> inregistrarileFerestrelor(const std::string& ferestre
 TEST_F(Programe, FerestreleUneiRulariDinCopiaLorCatTimpCeleDinainteRuleaza) {
   auto o = optiuni();
   o.executabil = d.sub("garda/ramane.exe");
-  copieAMea(o.executabil);
-  OmoaraLaSfarsit omoara{L"ramane.exe"};
+  suport::CopiazaAcestProgram(o.executabil);
+  suport::OmoaraLaSfarsit omoara{L"ramane.exe"};
   const std::string ferestre = d.sub("garda/fereastra");
   const auto inregistrate = [&](std::size_t n) {
-    return pana([&] { return inregistrarileFerestrelor(ferestre).size() == n; });
+    return suport::AsteaptaPanaCand(
+        [&] { return inregistrarileFerestrelor(ferestre).size() == n; });
   };
 
   // Two sessions of one run: the second window starts while the first runs from the copy,

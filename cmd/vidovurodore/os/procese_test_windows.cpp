@@ -19,8 +19,10 @@
 #include "cmd/vidovurodore/os/slujba_windows.h"
 #include "platforma/fisiere.h"
 #include "platforma/text_windows.h"
+#include "tests/suport/asteapta.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/drepturi_windows.h"
+#include "tests/suport/programe_windows.h"
 
 namespace vidovurodore {
 namespace {
@@ -42,47 +44,11 @@ TEST(CitatArgument, CititInapoiDeWindows) {
   LocalFree(argv);
 }
 
-template <class F>
-bool pana(F conditie, std::chrono::milliseconds limita = 20s) {
-  const auto termen = std::chrono::steady_clock::now() + limita;
-  while (!conditie()) {
-    if (std::chrono::steady_clock::now() > termen) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-// This test program under `cale`: a copy, so that Wine names the image after it.
-void copieAMea(const std::string& cale) {
-  std::wstring eu(32768, L'\0');
-  eu.resize(GetModuleFileNameW(nullptr, eu.data(), static_cast<DWORD>(eu.size())));
-  std::filesystem::create_directories(platforma::CaleDin(cale).parent_path());
-  ASSERT_TRUE(CopyFileW(eu.c_str(), platforma::Lat(cale).c_str(), FALSE)) << cale;
-}
-
-// Ends every process whose image has the file name `nume`, at the end of a test.
-struct OmoaraLaSfarsit {
-  std::wstring nume;
-  ~OmoaraLaSfarsit() {
-    Maner instantaneu(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W intrare{};
-    intrare.dwSize = sizeof intrare;
-    for (BOOL ok = Process32FirstW(instantaneu.get(), &intrare); ok;
-         ok = Process32NextW(instantaneu.get(), &intrare)) {
-      if (_wcsicmp(intrare.szExeFile, nume.c_str()) != 0) continue;
-      Maner p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, intrare.th32ProcessID));
-      if (!p) continue;
-      TerminateProcess(p.get(), 1);
-      WaitForSingleObject(p.get(), 5000);
-    }
-  }
-};
-
 TEST(PornesteDetasatOS, CopilulNuTineNimicAlApelantului) {
   suport::DirectorTemporar d;
   const std::string exe = d.sub("garda/mosteniri.exe");
-  copieAMea(exe);
-  OmoaraLaSfarsit omoara{L"mosteniri.exe"};
+  suport::CopiazaAcestProgram(exe);
+  suport::OmoaraLaSfarsit omoara{L"mosteniri.exe"};
   EXPECT_FALSE(RuleazaDin(exe));
 
   // This process's output as a script that reads it sees it: an inheritable pipe, and beside
@@ -103,14 +69,14 @@ TEST(PornesteDetasatOS, CopilulNuTineNimicAlApelantului) {
   scriere.inchide();
 
   // The reader gets the end of the output now, while the detached child still runs.
-  EXPECT_TRUE(pana(
+  EXPECT_TRUE(suport::AsteaptaPanaCand(
       [&] {
         DWORD n = 0;
         return !PeekNamedPipe(citire.get(), nullptr, 0, nullptr, &n, nullptr) &&
                GetLastError() == ERROR_BROKEN_PIPE;
       },
       10s));
-  ASSERT_TRUE(pana([&] { return platforma::Exista(exe + ".ok"); }));
+  ASSERT_TRUE(suport::AsteaptaPanaCand([&] { return platforma::Exista(exe + ".ok"); }));
   EXPECT_TRUE(RuleazaDin(exe));
   EXPECT_TRUE(RuleazaDin(d.sub("GARDA/Mosteniri.EXE"))) << "paths are compared without case";
   EXPECT_FALSE(RuleazaDin(d.sub("mosteniri.exe")));
@@ -127,9 +93,9 @@ TEST(PornesteDetasatOS, CopilulNuTineNimicAlApelantului) {
 TEST(PornesteDetasatOS, InSlujbaCareNuLasaDesprindereaOSpuneInJurnal) {
   suport::DirectorTemporar d;
   const std::string exe = d.sub("detasat.exe");
-  copieAMea(exe);
-  copieAMea(d.sub("ramane.exe"));
-  OmoaraLaSfarsit omoara{L"ramane.exe"};
+  suport::CopiazaAcestProgram(exe);
+  suport::CopiazaAcestProgram(d.sub("ramane.exe"));
+  suport::OmoaraLaSfarsit omoara{L"ramane.exe"};
 
   Maner slujba(CreateJobObjectW(nullptr, nullptr));
   ASSERT_TRUE(slujba);
@@ -152,7 +118,7 @@ TEST(PornesteDetasatOS, InSlujbaCareNuLasaDesprindereaOSpuneInJurnal) {
 
   // The guard's stand-in records its process id in the name of its file.
   DWORD garda = 0;
-  ASSERT_TRUE(pana([&] {
+  ASSERT_TRUE(suport::AsteaptaPanaCand([&] {
     for (const auto& f : std::filesystem::directory_iterator(d.cale())) {
       const std::string nume = platforma::TextCale(f.path().filename());
       if (nume.starts_with("ramane.exe.") && nume.ends_with(".ok")) {
@@ -203,10 +169,10 @@ TEST(PornesteDetasatOS, SlujbaCareOpresteProceseleLaInchidereNuPrimesteGarda) {
 TEST(RuleazaDin, DoarProceseleSistemuluiSeNumara) {
   suport::DirectorTemporar d;
   const std::string exe = d.sub("garda/strain.exe");
-  copieAMea(exe);
-  OmoaraLaSfarsit omoara{L"strain.exe"};
+  suport::CopiazaAcestProgram(exe);
+  suport::OmoaraLaSfarsit omoara{L"strain.exe"};
   ASSERT_NE(suport::PornesteCuTokenLimitat(exe, "fereastra 9.9.9"), 0ul);
-  ASSERT_TRUE(pana([&] {
+  ASSERT_TRUE(suport::AsteaptaPanaCand([&] {
     Maner instantaneu(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W intrare{};
     intrare.dwSize = sizeof intrare;
@@ -218,7 +184,7 @@ TEST(RuleazaDin, DoarProceseleSistemuluiSeNumara) {
   }));
   EXPECT_FALSE(RuleazaDin(exe));
   ASSERT_TRUE(pornesteDetasatOS(exe, {"fereastra", "9.9.9"}));
-  EXPECT_TRUE(pana([&] { return RuleazaDin(exe); }));
+  EXPECT_TRUE(suport::AsteaptaPanaCand([&] { return RuleazaDin(exe); }));
 }
 
 TEST(PornesteDetasatOS, ProgramLipsa) {

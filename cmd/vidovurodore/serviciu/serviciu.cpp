@@ -7,15 +7,15 @@
 
 namespace vidovurodore {
 
-bool opresteBucla(SemnalOprire& stop, SemnalOprire& gata, std::chrono::milliseconds rabdare,
-                  const std::function<void()>& progres) {
+bool opresteBucla(SemnalOprire& stop, std::chrono::milliseconds rabdare, const CeasBucla& acum,
+                  const PauzaBucla& asteaptaGata, const std::function<void()>& progres) {
   stop.ridica();
-  const auto termen = std::chrono::steady_clock::now() + rabdare;
+  const auto start = acum();
+  const auto termen = start + rabdare;
   bool terminata = false;
-  for (auto pas = std::chrono::steady_clock::now() + std::chrono::seconds(1);;
-       pas += std::chrono::seconds(1)) {
+  for (auto pas = start + std::chrono::seconds(1);; pas += std::chrono::seconds(1)) {
     const auto pana = std::min(pas, termen);
-    if (gata.asteaptaPana(pana)) {
+    if (asteaptaGata(pana)) {
       terminata = true;
       break;
     }
@@ -25,6 +25,13 @@ bool opresteBucla(SemnalOprire& stop, SemnalOprire& gata, std::chrono::milliseco
   if (!terminata) platforma::Jurnal("[vidovurodore] ciclul nu s-a terminat în 20 s; ies oricum");
   platforma::Jurnal("[vidovurodore] oprit");
   return terminata;
+}
+
+bool opresteBucla(SemnalOprire& stop, SemnalOprire& gata, std::chrono::milliseconds rabdare,
+                  const std::function<void()>& progres) {
+  return opresteBucla(
+      stop, rabdare, [] { return std::chrono::steady_clock::now(); },
+      [&gata](MomentBucla pana) { return gata.asteaptaPana(pana); }, progres);
 }
 
 }  // namespace vidovurodore

@@ -185,9 +185,14 @@ std::pair<bool, DWORD> serviciu::Execute(
             static_cast<DWORD>(std::chrono::milliseconds(rabdare + kMarjaOprire).count());
         DWORD punct = 1;
         raporteaza({SERVICE_STOP_PENDING, 0, punct, asteptare});
-        if (opresteBucla(semnale->stop, semnale->gata, rabdare, [&] {
-              raporteaza({SERVICE_STOP_PENDING, 0, ++punct, asteptare});
-            })) {
+        const auto progres = [&] { raporteaza({SERVICE_STOP_PENDING, 0, ++punct, asteptare}); };
+        const bool terminata =
+            ceas && asteaptaGata
+                ? opresteBucla(
+                      semnale->stop, rabdare, ceas,
+                      [&](MomentBucla pana) { return asteaptaGata(semnale->gata, pana); }, progres)
+                : opresteBucla(semnale->stop, semnale->gata, rabdare, progres);
+        if (terminata) {
           firBucla.join();
         } else {
           firBucla.detach();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -169,6 +170,18 @@ class BancExecute {
     coada.inchide();
     std::vector<StareServiciu> rapoarte;
     serviciu s{"dir", BuclaFalsa(bucla), rabdare};
+    // The stop's wait on a virtual clock: a loop that ends (a finite cycle, or one let go) is
+    // waited for in real time, as its thread ends it; one that does not moves the clock on.
+    s.ceas = [this] { return acum; };
+    s.asteaptaGata = [this](SemnalOprire& gata, MomentBucla pana) {
+      if (bucla->ciclu != kMereu || bucla->eliberata.ridicat()) {
+        const bool terminata = gata.asteaptaPana(Ceas::now() + 10s);
+        EXPECT_TRUE(terminata) << "the fake loop should have ended";
+        if (terminata) return true;
+      }
+      acum = std::max(acum, pana);
+      return false;
+    };
     EXPECT_EQ(s.Execute({}, coada,
                         [&](const StareServiciu& r) {
                           rapoarte.push_back(r);
@@ -182,6 +195,9 @@ class BancExecute {
   }
 
   bool buclaRamasa = false;
+  // The stop's virtual clock: how long it waited is acum - t0.
+  MomentBucla acum = MomentBucla() + std::chrono::hours(1000);
+  const MomentBucla t0 = acum;
 
   std::shared_ptr<StareBucla> bucla = std::make_shared<StareBucla>();
   std::shared_ptr<JurnalDeTest> jurnal = std::make_shared<JurnalDeTest>();
@@ -199,7 +215,8 @@ TEST(Execute, OprireaAsteaptaCiclulInCursCelMultRabdarea) {
     std::chrono::milliseconds rabdare;
     DWORD progrese;  // stop pending reports: one, then one for each second waited
     std::vector<std::string> jurnal;
-    bool buclaTerminata;  // when the handler returns
+    bool buclaTerminata;                 // when the handler returns
+    std::chrono::milliseconds asteptat;  // on the stop's clock
   };
   const Caz cazuri[] = {
       {"stop while the loop waits",
@@ -209,7 +226,8 @@ TEST(Execute, OprireaAsteaptaCiclulInCursCelMultRabdarea) {
        5000ms,
        1,
        {"[vidovurodore] oprit"},
-       true},
+       true,
+       0ms},
       {"shutdown during a cycle that needs a bit longer",
        SERVICE_CONTROL_SHUTDOWN,
        500ms,
@@ -217,7 +235,8 @@ TEST(Execute, OprireaAsteaptaCiclulInCursCelMultRabdarea) {
        5000ms,
        1,
        {"[vidovurodore] oprit"},
-       true},
+       true,
+       0ms},
       {"stop during a cycle that ends in the third second of the wait",
        SERVICE_CONTROL_STOP,
        kMereu,
@@ -225,7 +244,8 @@ TEST(Execute, OprireaAsteaptaCiclulInCursCelMultRabdarea) {
        5000ms,
        3,
        {"[vidovurodore] oprit"},
-       true},
+       true,
+       2000ms},
       {"stop during a cycle that does not end",
        SERVICE_CONTROL_STOP,
        kMereu,
@@ -233,14 +253,13 @@ TEST(Execute, OprireaAsteaptaCiclulInCursCelMultRabdarea) {
        1500ms,
        2,
        {"[vidovurodore] ciclul nu s-a terminat în 20 s; ies oricum", "[vidovurodore] oprit"},
-       false},
+       false,
+       1500ms},
   };
   for (const Caz& c : cazuri) {
     SCOPED_TRACE(c.nume);
     BancExecute banc(c.ciclu);
-    const auto start = Ceas::now();
     const auto rapoarte = banc.executa({{c.cerere, kRuleaza}}, c.rabdare, c.eliberaLa);
-    const auto durata = Ceas::now() - start;
 
     std::vector<StareServiciu> asteptate{kPornire, kRuleaza};
     for (const auto& r : Oprire(c.progrese, c.rabdare)) asteptate.push_back(r);
@@ -248,11 +267,9 @@ TEST(Execute, OprireaAsteaptaCiclulInCursCelMultRabdarea) {
     EXPECT_EQ(banc.jurnal->mesaje(), c.jurnal);
     EXPECT_EQ(banc.bucla->terminata.ridicat(), c.buclaTerminata);
     EXPECT_EQ(banc.buclaRamasa, !c.buclaTerminata) << "the process ends at once only then";
+    EXPECT_EQ(banc.acum - banc.t0, c.asteptat) << "a loop that has ended is not waited for";
     if (c.buclaTerminata) {
       EXPECT_TRUE(banc.bucla->stopVazut);
-      EXPECT_LT(durata, c.rabdare) << "a loop that has ended is not waited for";
-    } else {
-      EXPECT_GE(durata, c.rabdare);
     }
   }
 }
@@ -332,6 +349,19 @@ TEST(ServiciuDinConsola, PrimulCtrlCIncheieBuclaDupaCiclulInCurs) {
   EXPECT_FALSE(IntrerupereConsola(CTRL_C_EVENT)) << "no longer subscribed";
 }
 
+// A service command line that starts a program of this build tree (this program, or the
+// e2e tests' build of the product), quoted or not.
+bool DinAcestBuild(std::string linie) {
+  if (linie.starts_with('"')) linie.erase(0, 1);
+  std::string radacina =
+      platforma::DirectorulLui(platforma::DirectorulLui(caleaAcestuiProgram())) + "\\";
+  const auto mic = [](std::string t) {
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+    return t;
+  };
+  return mic(linie).starts_with(mic(radacina));
+}
+
 class ServiciulPrinScm : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -341,8 +371,18 @@ class ServiciulPrinScm : public ::testing::Test {
     ASSERT_TRUE(suport::AsteaptaServiciileSistemului(60s));
     manager_ = ManerServiciu{OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)};
     ASSERT_TRUE(manager_) << GetLastError();
-    if (ManerServiciu s{OpenServiceW(manager_.get(), nume_.c_str(), SERVICE_QUERY_STATUS)}) {
-      GTEST_SKIP() << "the updater's service exists on this machine; it is left alone";
+    // A skip here would pass unseen: a service left by an earlier run in this prefix is removed,
+    // and a real installation fails the test rather than be touched.
+    if (ManerServiciu s{OpenServiceW(manager_.get(), nume_.c_str(), SERVICE_QUERY_CONFIG)}) {
+      auto config = CitesteConfig(s.get());
+      ASSERT_TRUE(config) << config.error().text();
+      const std::string imagine = platforma::Ingust(
+          reinterpret_cast<const QUERY_SERVICE_CONFIGW*>(config->data())->lpBinaryPathName);
+      ASSERT_TRUE(DinAcestBuild(imagine)) << "the updater's service is installed on this machine ("
+                                          << imagine << "); the test does not remove it";
+      s = ManerServiciu{};
+      suport::StergeServiciul(kNumeServiciu);
+      ASSERT_FALSE(stare()) << "the service left by an earlier run could not be removed";
     }
     alNostru_ = true;
     linie_ = LinieDeComanda(caleaAcestuiProgram(),

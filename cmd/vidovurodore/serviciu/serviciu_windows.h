@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cmd/vidovurodore/os/maner_windows.h"
+#include "cmd/vidovurodore/serviciu/bucla.h"
 #include "cmd/vidovurodore/serviciu/coada.h"
 #include "cmd/vidovurodore/serviciu/semnal.h"
 #include "platforma/eroare.h"
@@ -47,6 +48,11 @@ struct serviciu {
   FunctieBucla bucla;
   // How long a stop waits for the running cycle.
   std::chrono::milliseconds rabdare{20000};
+  // The stop's clock, and its wait until a moment for `gata`, which the loop's thread raises
+  // when the loop has ended (true when it ended first); absent: the monotonic clock and the
+  // signal itself.
+  CeasBucla ceas;
+  std::function<bool(SemnalOprire& gata, MomentBucla pana)> asteaptaGata;
 
   // Set by Execute when it returns while the loop's thread still runs a cycle: nothing that the
   // cycle uses may be destroyed after that, so the process must end at once.
