@@ -222,9 +222,9 @@ TEST_F(Flota, EtapaSeIaNumaiDinManifestProaspat) {
   }
 }
 
-// The morning after a night off, a new version waits up to 30 minutes from the machine's place
-// before its first download; a machine that never downloaded a manifest, a broker's request and
-// the move off a withdrawn version do not wait.
+// The morning after a night off, a new version waits a share of the night, at most 4 hours, from
+// the machine's place before its first download; a machine that never ran a cycle, a broker's
+// request and the move off a withdrawn version do not wait.
 TEST_F(Flota, ImprastiereaDimineataDupaONoapte) {
   struct Caz {
     const char* nume;
@@ -257,7 +257,7 @@ TEST_F(Flota, ImprastiereaDimineataDupaONoapte) {
     }
     const Timp pana = s.ImprastierePanaLa;
     EXPECT_TRUE(acum.inainte(pana));
-    EXPECT_FALSE(acum.plus(30min).inainte(pana));
+    EXPECT_FALSE(acum.plus(4h).inainte(pana));
     EXPECT_EQ(s.Motiv, "versiunea 2.0.16 e nouă; o descarc de la " + pana.rfc3339() +
                            ", ca să nu descarce toate calculatoarele deodată");
     EXPECT_EQ(s.Faza, "");
@@ -273,26 +273,27 @@ TEST_F(Flota, ImprastiereaDimineataDupaONoapte) {
   }
 }
 
-// A 503 with Retry-After 600: nothing is asked of the server for ten minutes, then it is asked
-// again; the state says why and until when.
+// A 503 with Retry-After 600: nothing is asked of the server for ten minutes and the machine's
+// share of one more, then it is asked again; the state says why and until when.
 TEST_F(Flota, ServerulOcupatNuEIntrebatPanaLaReiaDupa) {
   Eroare ocupat("GET x: 503 Service Unavailable", platforma::Fel::ServerOcupat);
   ocupat.cuDetaliu("600");
   m.eroareManifest = ocupat;
   Stare s = ruleaza();
   const Timp primul = acum;
-  EXPECT_EQ(s.Motiv,
-            "manifestul nu s-a putut descărca: GET x: 503 Service Unavailable; cer manifestul din "
-            "nou la " +
-                primul.plus(600s).rfc3339());
-  for (int i = 0; i < 9; ++i) s = ruleaza();
+  const Timp pana = rabdare.manifestDupa();
+  EXPECT_FALSE(pana.inainte(primul.plus(600s)));
+  EXPECT_FALSE(primul.plus(660s).inainte(pana));
+  const std::string motiv =
+      "manifestul nu s-a putut descărca: GET x: 503 Service Unavailable; cer manifestul din nou "
+      "la " +
+      pana.rfc3339();
+  EXPECT_EQ(s.Motiv, motiv);
+  while (acum.plus(1min).inainte(pana)) s = ruleaza();
   EXPECT_EQ(m.manifeste, 1);
-  EXPECT_EQ(s.Motiv,
-            "manifestul nu s-a putut descărca: GET x: 503 Service Unavailable; cer "
-            "manifestul din nou la " +
-                primul.plus(600s).rfc3339());
+  EXPECT_EQ(s.Motiv, motiv);
   m.eroareManifest.reset();
-  s = ruleaza();
+  s = ruleaza(pana.minus(acum));
   EXPECT_EQ(m.manifeste, 2);
   EXPECT_EQ(s.Tinta, "2.0.16");
 }
