@@ -674,8 +674,10 @@ TEST_F(Flota, RestantaSeImprastie) {
       EXPECT_EQ(m.pachete, asteapta > platforma::Durata(0) ? 0 : 2);
       asteptari.insert(std::chrono::duration_cast<std::chrono::seconds>(asteapta).count());
     }
-    // Spread over the backlog, not one minute for all.
+    // Spread over the backlog, not one minute for all, nor within a fixed half hour.
     EXPECT_EQ(asteptari.size(), c.maxim > 0min ? 8u : 1u);
+    EXPECT_GE(*asteptari.rbegin(),
+              std::chrono::duration_cast<std::chrono::seconds>(c.maxim).count() / 2);
   }
 }
 
