@@ -6,10 +6,11 @@
 #include <optional>
 #include <utility>
 
+#include "actualizare/alegere.h"
+#include "actualizare/ceas_intors.h"
 #include "actualizare/etape.h"
 #include "actualizare/liber.h"
 #include "actualizare/nume_pachet.h"
-#include "actualizare/tinta.h"
 #include "actualizare/tipare.h"
 #include "platforma/fisier_atomic.h"
 #include "platforma/fisiere.h"
@@ -22,11 +23,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The manifest is due 6 hours after the last download; unset (never downloaded) means at once,
-// since the unset instant lies before any `acum`.
-Timp manifestDupa(const Timp& ultima) {
-  return ultima.zero() ? Timp() : ultima.plus(6h);
+// The manifest is due 6 hours after the last download, lengthened by up to a tenth from the
+// machine's place `loc` so that a fleet started together does not ask together; unset (never
+// downloaded) means at once, since the unset instant lies before any `acum`.
+Timp manifestDupa(const Timp& ultima, double loc) {
+  if (ultima.zero()) return Timp();
+  return ultima.plus(6h + std::chrono::duration_cast<platforma::Durata>(
+                              std::chrono::duration<double, std::ratio<3600>>(0.6 * loc)));
 }
+
+// The last manifest download: the state's, or the service's own when later (a refused package's
+// cycles write nothing, yet the 6-hour rule holds there too).
+Timp UltimaDescarcare(const Stare& s, const RabdareServer* rabdare) {
+  return rabdare && s.ManifestLa.inainte(rabdare->descarcatLa()) ? rabdare->descarcatLa()
+                                                                 : s.ManifestLa;
+}
+
+// Stored manifest failures after which the stored copy serves until the next 6-hour turn: a
+// manifest refused because a cache paired it with another's signature is asked again within
+// minutes, a manifest that stays refused does not bring the fleet back every hour.
+constexpr std::int64_t kReincercariManifest = 3;
 
 // How old a manifest may be for a staged version to be downloaded, and to be installed: a pause or
 // a withdrawal reaches the machine before it acts, at the cost of a manifest request or two for
@@ -102,13 +118,17 @@ class Cicl {
                          const std::string& canal);
   // Whether the target may be tried now.
   bool poateIncerca(const Manifest& man, const std::string& tinta);
+  // Whether a package may be downloaded now; else records why not.
+  bool descarcareaPermisa();
   // When `tinta` is held by stages and `man` was accepted more than `vechime` ago, downloads the
   // manifest again into `man`; false when the cycle ends there (a failure, or the fresh copy
   // chooses otherwise: recorded, or left to the next cycle).
   bool confirmaEtapa(Manifest& man, const std::string& tinta, const std::string& tintaBrk,
                      const std::string& canal, platforma::Durata vechime);
-  // The target's package at `dest`, downloaded if needed and checked.
-  bool pregatestePachetul(const Manifest& man, const Pachet& p, const std::string& dest);
+  // The target's package at `dest`, downloaded unless `peDisc` (its size and SHA-256 already
+  // checked there), and its publisher checked.
+  bool pregatestePachetul(const Manifest& man, const Pachet& p, const std::string& dest,
+                          bool peDisc);
   // Whether the agent is idle; else records the wait.
   bool agentulLiber();
   void pornesteGarda(const std::string& tinta, const std::string& dest,
@@ -121,6 +141,7 @@ class Cicl {
     if (s_.FelEsec.empty() && !motivCitit_.empty() && s_.Motiv == motivCitit_) {
       s_.FelEsec = felCitit_;
     }
+    if (cfg_.Rabdare) cfg_.Rabdare->Pastreaza(s_, acum_);
     if (auto r = ScrieStarea(caleStare_, s_); !r) {
       platforma::Jurnal("[actualizare] starea nu s-a putut scrie: " + r.error().text());
     }
@@ -131,15 +152,23 @@ class Cicl {
   const Timp acum_;
   const std::string caleStare_;
   Stare s_;
-  // The last manifest download before this cycle's.
-  Timp manifestInainte_;
   // The reason and its kind as read, before this cycle set its own.
   std::string motivCitit_;
   std::string felCitit_;
+  // The state's last write before this cycle.
+  Timp ultimulCiclu_;
 };
 
 void Cicl::ruleaza() {
   if (!citesteStarea()) return;
+  if (cfg_.Rabdare) cfg_.Rabdare->Preia(s_, acum_);
+  if (NuCredeViitorul(s_, acum_)) {
+    platforma::Jurnal(
+        "[actualizare] stare.json are timpi de după ceasul de acum (ceasul a fost dat înapoi): îi "
+        "socotesc de acum");
+    inregistreaza();
+  }
+  ultimulCiclu_ = s_.La;
 
   // The guard started by an earlier cycle is at work and will write the state itself.
   if (s_.Faza == faza::kInstaleaza && acum_.minus(s_.La) < 15min) return;
@@ -150,10 +179,6 @@ void Cicl::ruleaza() {
   }
   const auto [tintaBrk, canal] = m_.TintaBrokerului();
 
-  manifestInainte_ = s_.ManifestLa;
-  if (cfg_.Rabdare && manifestInainte_.inainte(cfg_.Rabdare->descarcatLa())) {
-    manifestInainte_ = cfg_.Rabdare->descarcatLa();
-  }
   auto man = manifestul(m_, cfg_, s_, tintaBrk, acum_);
   if (!man) {
     s_.Motiv = man.error().text();
@@ -162,14 +187,25 @@ void Cicl::ruleaza() {
 
   const std::string tinta = alegeTinta(*man, tintaBrk, canal);
   if (tinta.empty() || !poateIncerca(*man, tinta)) return;
-  if (!confirmaEtapa(*man, tinta, tintaBrk, canal, kEtapaDescarcare)) return;
 
   // A copy: the manifest may be replaced before the guard starts.
   const Pachet p = PachetulSistemului(m_, man->Versiuni.at(tinta));
   const std::string dest = calePachet(cfg_.Director, tinta, p);
-  if (!pregatestePachetul(*man, p, dest)) return;
+  if (dest.empty()) {
+    refuza(s_, dest, man->Seq, Eroare("numele pachetului nu poate fi folosit: " + p.Cale));
+    inregistreaza();
+    return;
+  }
+  // The copy's age matters only before a step that acts on it: a download that will happen
+  // here, and the guard's start below; a package already checked waits without asking.
+  const bool peDisc = VerificaPachetul(cfg_, dest, p).has_value();
+  if (!peDisc &&
+      (!descarcareaPermisa() || !confirmaEtapa(*man, tinta, tintaBrk, canal, kEtapaDescarcare))) {
+    return;
+  }
+  if (!pregatestePachetul(*man, p, dest, peDisc)) return;
 
-  const std::string caleVeche = pachetDeIntoarcere(m_, cfg_, *man, s_.Instalata, acum_);
+  const std::string caleVeche = pachetDeIntoarcere(m_, cfg_, *man, s_, acum_);
   if (!agentulLiber()) return;
   if (!confirmaEtapa(*man, tinta, tintaBrk, canal, kEtapaInstalare)) return;
   pornesteGarda(tinta, dest, caleVeche);
@@ -189,65 +225,32 @@ bool Cicl::citesteStarea() {
 
 std::string Cicl::alegeTinta(const Manifest& man, const std::string& tintaBrk,
                              const std::string& canal) {
-  auto [tinta, motiv] = AlegeTinta(man, canal, s_.Instalata, tintaBrk);
-  // A version in stages waits until this machine's place falls inside the share reached; the
-  // machine stays where it is meanwhile and says until when.
-  std::string etapa;
-  if (!tinta.empty()) {
-    etapa = AsteaptaEtapa(man, tinta, s_.Instalata, tinta == tintaBrk, m_.IdentificatorulMasinii(),
-                          acum_);
-    if (!etapa.empty()) {
-      tinta.clear();
-      motiv = etapa;
-    }
-  }
-  if (!s_.TintaLipsa.empty() && s_.TintaLipsa != tinta) {
-    motiv = "brokerul cere " + s_.TintaLipsa + ", dar manifestul primit (seq " +
-            std::to_string(man.Seq) + ") nu o are încă; îl cer din nou în 5 minute";
-  }
-
-  if (tinta.empty()) {
+  const Alegere a = AlegeTintaCiclului(man, s_, tintaBrk, canal, m_.IdentificatorulMasinii(), acum_,
+                                       ultimulCiclu_);
+  if (a.Tinta.empty()) {
     if (!s_.Faza.empty() && s_.Faza != faza::kReusit) {
       s_.Tinta.clear();
       s_.Faza.clear();
       s_.AsteaptaDeLa = Timp();
     }
     s_.ImprastierePanaLa = Timp();
-    if (s_.Faza.empty() || !s_.TintaLipsa.empty() || !etapa.empty()) s_.Motiv = motiv;
+    if (s_.Faza.empty() || !s_.TintaLipsa.empty() || a.Etapa) s_.Motiv = a.Motiv;
     inregistreaza();
     return "";
   }
-
-  if (tinta != s_.Tinta) {
-    s_.Tinta = tinta;
+  if (a.Tinta != s_.Tinta) {
+    s_.Tinta = a.Tinta;
     s_.Faza.clear();
     s_.Motiv.clear();
     s_.AsteaptaDeLa = Timp();
-    s_.ImprastierePanaLa = Timp();
-    // The first manifest after a long pause (the morning after a night off) shows the same new
-    // version to every machine switched on at that hour: each waits up to 30 minutes, from its
-    // place, before its download. A machine just installed, a broker's request and the move off
-    // a withdrawn version do not wait.
-    const bool retrasa =
-        std::find(man.Retrase.begin(), man.Retrase.end(), s_.Instalata) != man.Retrase.end();
-    if (!manifestInainte_.zero() && acum_.minus(manifestInainte_) > 6h && tinta != tintaBrk &&
-        !retrasa) {
-      const double loc = LoculInFlota(kScopImprastiere, m_.IdentificatorulMasinii(), tinta);
-      s_.ImprastierePanaLa = acum_.plus(std::chrono::duration_cast<platforma::Durata>(
-          std::chrono::duration<double>(30 * 60 * loc)));
-    }
   }
-  if (!s_.ImprastierePanaLa.zero()) {
-    if (acum_.inainte(s_.ImprastierePanaLa)) {
-      s_.Motiv = "versiunea " + tinta + " e nouă; o descarc de la " +
-                 s_.ImprastierePanaLa.rfc3339() +
-                 ", ca să nu descarce toate calculatoarele deodată";
-      inregistreaza();
-      return "";
-    }
-    s_.ImprastierePanaLa = Timp();
+  s_.ImprastierePanaLa = a.ImprastierePanaLa;
+  if (!a.Amanare.empty()) {
+    s_.Motiv = a.Amanare;
+    inregistreaza();
+    return "";
   }
-  return tinta;
+  return a.Tinta;
 }
 
 bool Cicl::poateIncerca(const Manifest& man, const std::string& tinta) {
@@ -288,21 +291,25 @@ bool Cicl::confirmaEtapa(Manifest& man, const std::string& tinta, const std::str
   return acelasi;
 }
 
-bool Cicl::pregatestePachetul(const Manifest& man, const Pachet& p, const std::string& dest) {
-  if (dest.empty()) {
-    refuza(s_, dest, man.Seq, Eroare("numele pachetului nu poate fi folosit: " + p.Cale));
-    inregistreaza();
-    return false;
+bool Cicl::descarcareaPermisa() {
+  if (!cfg_.Rabdare || cfg_.Rabdare->pachetLiber(acum_)) return true;
+  s_.Faza = faza::kDescarca;
+  // The reason of the failed download, which says when it is tried again, stays.
+  if (!cfg_.Rabdare->serverLiber(acum_)) {
+    s_.Motiv = "serverul de actualizări a cerut să nu fie întrebat până la " +
+               cfg_.Rabdare->serverDupa().rfc3339();
+  } else if (s_.Motiv.empty()) {
+    s_.Motiv =
+        "o descărcare de pachet a eșuat; reîncerc la " + cfg_.Rabdare->pachetDupa().rfc3339();
   }
+  inregistreaza();
+  return false;
+}
 
-  if (!VerificaPachetul(cfg_, dest, p)) {
+bool Cicl::pregatestePachetul(const Manifest& man, const Pachet& p, const std::string& dest,
+                              bool peDisc) {
+  if (!peDisc) {
     s_.Faza = faza::kDescarca;
-    if (cfg_.Rabdare && !cfg_.Rabdare->serverLiber(acum_)) {
-      s_.Motiv = "serverul de actualizări a cerut să nu fie întrebat până la " +
-                 cfg_.Rabdare->serverDupa().rfc3339();
-      inregistreaza();
-      return false;
-    }
     inregistreaza();
     const Adus adus = AduPachetul(m_, cfg_, p, dest);
     if (adus.descarcare) {
@@ -311,13 +318,12 @@ bool Cicl::pregatestePachetul(const Manifest& man, const Pachet& p, const std::s
       s_.Motiv = "descărcarea a eșuat: " + adus.descarcare->text();
       if (cfg_.Rabdare) {
         cfg_.Rabdare->EsecPachet(*adus.descarcare, acum_, m_.IdentificatorulMasinii());
-        if (!cfg_.Rabdare->serverLiber(acum_)) {
-          s_.Motiv += "; reîncerc la " + cfg_.Rabdare->serverDupa().rfc3339();
-        }
+        s_.Motiv += "; reîncerc la " + cfg_.Rabdare->pachetDupa().rfc3339();
       }
       inregistreaza();
       return false;
     }
+    if (cfg_.Rabdare) cfg_.Rabdare->ReusitaPachet();
     if (adus.verificare) {
       refuza(s_, dest, man.Seq, *adus.verificare);
       Uita(cfg_, dest);
@@ -371,14 +377,15 @@ Poate<Manifest> manifestul(Mediu& m, const Config& cfg, Stare& s, const std::str
   const std::string caleS = caleM + ".sig";
 
   RabdareServer* rabdare = cfg.Rabdare;
-  // The service remembers its last download even where the state does not keep it (a refused
-  // package's cycles write nothing), so the 6-hour rule holds there too.
-  const Timp ultima = rabdare && s.ManifestLa.inainte(rabdare->descarcatLa())
-                          ? rabdare->descarcatLa()
-                          : s.ManifestLa;
+  const Timp ultima = UltimaDescarcare(s, rabdare);
   const bool semnalNou = !tintaBrk.empty() && tintaBrk != s.TintaCeruta &&
                          (tintaBrk != s.TintaLipsa || acum.minus(ultima) >= 5min);
-  const bool cere = proaspat || !manifestDupa(ultima).dupa(acum);
+  // A download refused since the last accepted one is asked again after its back-off, a few
+  // times, before the stored copy serves out the 6 hours.
+  const bool reincearca = rabdare && rabdare->esecuriManifest() > 0 &&
+                          rabdare->esecuriManifest() <= kReincercariManifest;
+  const bool cere = proaspat || reincearca ||
+                    !manifestDupa(ultima, LocInterval(m.IdentificatorulMasinii())).dupa(acum);
   // While the server asked to be left alone, or failed downloads back off, the stored copy
   // serves; a broker's signal waits out only the server's own hold and 5 minutes.
   const bool tinut =
@@ -435,8 +442,12 @@ bool PachetRefuzatSub(const Stare& s, std::uint64_t seq) {
   return s.Faza == faza::kRefuzat && s.RefuzatLaSeq == seq;
 }
 
-Timp UrmatorulManifest(const Stare& s) {
-  return manifestDupa(s.ManifestLa);
+Timp UrmatorulManifest(const Stare& s, double loc) {
+  return manifestDupa(s.ManifestLa, loc);
+}
+
+double LocInterval(const std::string& idMasina) {
+  return LoculInFlota(kScopInterval, idMasina, "manifest");
 }
 
 void refuza(Stare& s, const std::string& dest, std::uint64_t seq, const Eroare& cauza) {
@@ -449,28 +460,38 @@ void refuza(Stare& s, const std::string& dest, std::uint64_t seq, const Eroare& 
   s.RefuzatLaSeq = seq;
 }
 
-std::string pachetDeIntoarcere(Mediu& m, const Config& cfg, const Manifest& man,
-                               const std::string& instalata, const Timp& acum) {
-  const auto it = man.Versiuni.find(instalata);
+std::string pachetDeIntoarcere(Mediu& m, const Config& cfg, const Manifest& man, Stare& s,
+                               const Timp& acum) {
+  const auto it = man.Versiuni.find(s.Instalata);
   if (it == man.Versiuni.end() || m.Sistem() != "windows") return "";
   const Pachet& p = it->second.Windows;
-  const std::string cale = calePachet(cfg.Director, instalata, p);
+  const std::string cale = calePachet(cfg.Director, s.Instalata, p);
   if (cale.empty()) return "";
+  // A package that failed its checks under this manifest is not fetched again until the next,
+  // as the target's; the installation goes ahead without it meanwhile.
+  const bool refuzat = s.IntoarcereRefuzata == s.Instalata && s.IntoarcereRefuzataLaSeq == man.Seq;
+  const auto refuza = [&] {
+    Sterge(cfg, cale);
+    s.IntoarcereRefuzata = s.Instalata;
+    s.IntoarcereRefuzataLaSeq = man.Seq;
+    return std::string();
+  };
   if (!VerificaPachetul(cfg, cale, p)) {
-    // A server that asked to be left alone is not asked for it either, as for any failed download.
-    if (cfg.Rabdare && !cfg.Rabdare->serverLiber(acum)) return "";
-    if (const Adus adus = AduPachetul(m, cfg, p, cale); adus.descarcare || adus.verificare) {
-      if (adus.descarcare && cfg.Rabdare) {
-        cfg.Rabdare->EsecPachet(*adus.descarcare, acum, m.IdentificatorulMasinii());
-      }
+    // Failed downloads back off as the target's do; a server that asked to be left alone is not
+    // asked for it either.
+    if (refuzat || (cfg.Rabdare && !cfg.Rabdare->pachetLiber(acum))) return "";
+    const Adus adus = AduPachetul(m, cfg, p, cale);
+    if (adus.descarcare) {
+      if (cfg.Rabdare) cfg.Rabdare->EsecPachet(*adus.descarcare, acum, m.IdentificatorulMasinii());
       Sterge(cfg, cale);
       return "";
     }
+    if (cfg.Rabdare) cfg.Rabdare->ReusitaPachet();
+    if (adus.verificare) return refuza();
   }
-  if (!VerificaSemnatura(m, cfg, cale, p)) {
-    Sterge(cfg, cale);
-    return "";
-  }
+  if (!VerificaSemnatura(m, cfg, cale, p)) return refuza();
+  s.IntoarcereRefuzata.clear();
+  s.IntoarcereRefuzataLaSeq = 0;
   return cale;
 }
 

@@ -43,12 +43,17 @@ void Ciclu(Mediu& m, const Config& cfg, const Timp& acum);
 // another seq arrives.
 bool PachetRefuzatSub(const Stare& s, std::uint64_t seq);
 // When the cycle downloads the manifest again even though nobody asked for a new one: from this
-// instant on (the unset instant when it never did).
-Timp UrmatorulManifest(const Stare& s);
+// instant on (the unset instant when it never did), for the place `loc` (LocInterval) of the
+// machine; with 0, the earliest any machine does.
+Timp UrmatorulManifest(const Stare& s, double loc = 0);
+// The machine's place for the lengthening of the manifest's interval.
+double LocInterval(const std::string& idMasina);
 // Removes `dest` with what remains of its download, and records the refusal.
 void refuza(Stare& s, const std::string& dest, std::uint64_t seq, const Eroare& cauza);
-std::string pachetDeIntoarcere(Mediu& m, const Config& cfg, const Manifest& man,
-                               const std::string& instalata, const Timp& acum);
+// The installed version's package for a rollback, fetched and checked; empty when none can be had
+// now. Records in `s` a package refused under the manifest's seq.
+std::string pachetDeIntoarcere(Mediu& m, const Config& cfg, const Manifest& man, Stare& s,
+                               const Timp& acum);
 
 // A package's slot: "descarcari", the version, the last element of its path. One
 // folder per version, because installers of successive versions share file names.

@@ -152,6 +152,12 @@ struct Scena {
     return platforma::Alatura(cfg.Director, "descarcari/" + v + "/setup.exe");
   }
   std::string stareBruta() const { return suport::CitesteFisierTest(caleStare()); }
+  // This machine's interval between manifests: 6 hours and its place's share of 36 minutes.
+  platforma::Durata interval() {
+    Stare s;
+    s.ManifestLa = acum;
+    return UrmatorulManifest(s, LocInterval(m.IdentificatorulMasinii())).minus(acum);
+  }
 
   suport::DirectorTemporar dir;
   Publicare pub;
@@ -536,7 +542,7 @@ TEST_F(CicluTest, RefuzulTineSubAcelasiSeqSiCedeazaSubAltul) {
   EXPECT_EQ(m.apeluri, (std::vector<std::string>{"TintaBrokerului"}));
 
   // Six hours on, the manifest is fetched every cycle because the hold saves nothing.
-  ruleaza(6h);
+  ruleaza(interval());
   EXPECT_EQ(m.numara("DescarcaManifest"), 1);
   ruleaza(1min);
   EXPECT_EQ(m.numara("DescarcaManifest"), 1);
@@ -555,7 +561,7 @@ TEST_F(CicluTest, ManifestulSeCereLaSaseOreIarIntreTimpCopiaSeVerifica) {
   m.agent = {true, 1, acum, false};
   ruleaza();
   ASSERT_EQ(m.numara("DescarcaManifest"), 1);
-  ruleaza(6h - 1ns);
+  ruleaza(interval() - 1ns);
   EXPECT_EQ(m.numara("DescarcaManifest"), 0);
   ruleaza(1ns);
   EXPECT_EQ(m.numara("DescarcaManifest"), 1);
@@ -582,7 +588,7 @@ TEST_F(CicluTest, ManifestMaiVechiRefuzat) {
   pub.seq = 20;
   ruleaza();
   pub.seq = 19;
-  const Stare s = ruleaza(6h);
+  const Stare s = ruleaza(interval());
   EXPECT_EQ(s.Motiv, "manifest vechi: seq 19, am văzut deja 20");
   EXPECT_EQ(s.SeqMaxim, 20u);
 }

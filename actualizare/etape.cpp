@@ -66,12 +66,14 @@ std::string Procent(double fractie) {
   return std::to_string(static_cast<int>(std::floor(fractie * 100))) + "%";
 }
 
+bool NuSeAmana(const Manifest& m, const std::string& instalata, bool cerutaDeBroker) {
+  return cerutaDeBroker ||
+         std::find(m.Retrase.begin(), m.Retrase.end(), instalata) != m.Retrase.end();
+}
+
 const EtapaLansare* EtapaCareTine(const Manifest& m, const std::string& tinta,
                                   const std::string& instalata, bool cerutaDeBroker) {
-  if (cerutaDeBroker ||
-      std::find(m.Retrase.begin(), m.Retrase.end(), instalata) != m.Retrase.end()) {
-    return nullptr;
-  }
+  if (NuSeAmana(m, instalata, cerutaDeBroker)) return nullptr;
   const auto it = m.Versiuni.find(tinta);
   return it == m.Versiuni.end() || !it->second.Etapa ? nullptr : &*it->second.Etapa;
 }

@@ -17,6 +17,7 @@ using platforma::Timp;
 inline constexpr std::string_view kScopEtapa = "etapa";
 inline constexpr std::string_view kScopRevenire = "revenire";
 inline constexpr std::string_view kScopImprastiere = "imprastiere";
+inline constexpr std::string_view kScopInterval = "interval";
 
 // A number in [0, 1) from SHA-256 of the purpose, the machine's identifier and the version:
 // the same for one machine and version, unrelated between versions, so that each release has
@@ -32,13 +33,16 @@ double FractiaAtinsa(const EtapaLansare& e, const Timp& acum);
 // paused one.
 std::optional<Timp> CandAjunge(const EtapaLansare& e, double loc, const Timp& acum);
 
-// The rollout that holds `tinta` on this machine; nothing for a broker's request, the move off a
-// withdrawn installed version and a version without stages.
+// A broker's request and the move off a withdrawn installed version are never held back: not by
+// stages, not by the spread of a new version.
+bool NuSeAmana(const Manifest& m, const std::string& instalata, bool cerutaDeBroker);
+
+// The rollout that holds `tinta` on this machine; nothing for what NuSeAmana lets through and a
+// version without stages.
 const EtapaLansare* EtapaCareTine(const Manifest& m, const std::string& tinta,
                                   const std::string& instalata, bool cerutaDeBroker);
 
-// Why the target `tinta` does not come to this machine yet; empty when it may. A broker's request
-// and the move off a withdrawn installed version are never held, nor a version without stages.
+// Why the target `tinta` does not come to this machine yet; empty when it may (EtapaCareTine).
 std::string AsteaptaEtapa(const Manifest& m, const std::string& tinta, const std::string& instalata,
                           bool cerutaDeBroker, const std::string& idMasina, const Timp& acum);
 

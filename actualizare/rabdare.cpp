@@ -85,7 +85,14 @@ void RabdareServer::ocupat(const Eroare& e, const Timp& acum, const std::string&
   }
   ++ocupatDeLaRand_;
   if (const auto t = CitesteReiaDupa(o->detaliu(), acum)) {
-    nuInainteDe_ = *t;
+    // Spread over a tenth of the wait, never earlier than asked: an HTTP date would otherwise
+    // bring every held machine back in the same second.
+    const double loc = LoculInFlota(kScopRevenire, idMasina, "reia-dupa");
+    const auto spor = std::chrono::duration_cast<Durata>(std::chrono::duration<double, std::nano>(
+        static_cast<double>(t->minus(acum).count()) * 0.1 * loc));
+    // `t` is at most kReiaDupaMaxim ahead; the spread does not carry it further.
+    const Timp maxim = acum.plus(kReiaDupaMaxim);
+    nuInainteDe_ = maxim.inainte(t->plus(spor)) ? maxim : t->plus(spor);
     return;
   }
   const double loc = LoculInFlota(kScopRevenire, idMasina, std::to_string(ocupatDeLaRand_));
@@ -117,6 +124,48 @@ void RabdareServer::ReusitaManifest(const Timp& acum) {
 
 void RabdareServer::EsecPachet(const Eroare& e, const Timp& acum, const std::string& idMasina) {
   ocupat(e, acum, idMasina);
+  ++esecuriPachet_;
+  const double loc =
+      LoculInFlota(kScopRevenire, idMasina, "pachet-" + std::to_string(esecuriPachet_));
+  pachetDupa_ = acum.plus(PasRevenire(esecuriPachet_, loc));
+}
+
+void RabdareServer::ReusitaPachet() {
+  esecuriPachet_ = 0;
+  pachetDupa_ = Timp();
+}
+
+void RabdareServer::Preia(const Stare& s, const Timp& acum) {
+  if (!preluat_) {
+    preluat_ = true;
+    nuInainteDe_ = s.ServerDupa;
+    ocupatDeLaRand_ = std::max<std::int64_t>(s.ServerOcupat, 0);
+    manifestDupa_ = s.ManifestDupa;
+    esecuriManifest_ = std::max<std::int64_t>(s.EsecuriManifest, 0);
+    pachetDupa_ = s.PachetDupa;
+    esecuriPachet_ = std::max<std::int64_t>(s.EsecuriPachet, 0);
+  }
+  // A clock set back, or a damaged file, must not keep the server unasked for days, nor hold the
+  // 6-hour rule from a download "in the future".
+  const Timp maxim = acum.plus(kReiaDupaMaxim);
+  for (Timp* t : {&nuInainteDe_, &manifestDupa_, &pachetDupa_}) {
+    if (maxim.inainte(*t)) *t = maxim;
+  }
+  const Timp limita = acum.plus(std::chrono::minutes(5));
+  for (Timp* t : {&descarcatLa_, &acceptatLa_, &incercatLa_}) {
+    if (limita.inainte(*t)) *t = Timp();
+  }
+}
+
+void RabdareServer::Pastreaza(Stare& s, const Timp& acum) const {
+  // A hold that is over says nothing more; the counts still set the next step.
+  const auto inca = [&](const Timp& t) { return acum.inainte(t) ? t : Timp(); };
+  s.ServerDupa = inca(nuInainteDe_);
+  s.ServerOcupat = ocupatDeLaRand_;
+  s.ManifestDupa = inca(manifestDupa_);
+  s.EsecuriManifest = esecuriManifest_;
+  s.PachetDupa = inca(pachetDupa_);
+  s.EsecuriPachet = esecuriPachet_;
 }
 
 }  // namespace actualizare

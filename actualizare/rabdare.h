@@ -1,5 +1,5 @@
 // How long the cycle leaves the update server alone: what a busy server asked (429 or 503, with
-// or without Retry-After), and the back-off of manifest downloads that failed.
+// or without Retry-After), and the back-off of manifest and package downloads that failed.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "actualizare/stare.h"
 #include "platforma/eroare.h"
 #include "platforma/timp.h"
 
@@ -29,10 +30,17 @@ std::optional<Timp> CitesteReiaDupa(std::string_view valoare, const Timp& acum);
 // failed together does not come back together.
 Durata PasRevenire(std::int64_t n, double loc);
 
-// Kept in the service's memory from one cycle to the next; a restart forgets it, and a single
-// cycle ("o-data") has none.
+// Kept in the service's memory from one cycle to the next and in the state file, from which a
+// restarted service takes it up again; a single cycle ("o-data") has none.
 class RabdareServer {
  public:
+  // Takes up what an earlier run of the service kept in `s`, once, at this one's first cycle;
+  // at every cycle, no hold lies more than kReiaDupaMaxim after `acum` and no download after it,
+  // whatever the file or a clock set back says.
+  void Preia(const Stare& s, const Timp& acum);
+  // Keeps in `s` what a restart must not forget at `acum`.
+  void Pastreaza(Stare& s, const Timp& acum) const;
+
   // Whether the server may be asked anything at `acum`.
   bool serverLiber(const Timp& acum) const { return !acum.inainte(nuInainteDe_); }
   // Whether the manifest may be downloaded at `acum`: the server is free and the back-off of
@@ -59,8 +67,17 @@ class RabdareServer {
   const Timp& descarcatLa() const { return descarcatLa_; }
   const Timp& acceptatLa() const { return acceptatLa_; }
   const Timp& incercatLa() const { return incercatLa_; }
-  // A package download failed with `e`: only a busy server's answer holds the server.
+  // Manifest downloads failed or refused since the last accepted one.
+  std::int64_t esecuriManifest() const { return esecuriManifest_; }
+  // A package download failed with `e`: package downloads back off like the manifest's, and a
+  // busy server's answer holds the server as well.
   void EsecPachet(const Eroare& e, const Timp& acum, const std::string& idMasina);
+  void ReusitaPachet();
+  // Whether a package may be downloaded at `acum`, and from when.
+  bool pachetLiber(const Timp& acum) const {
+    return serverLiber(acum) && !acum.inainte(pachetDupa_);
+  }
+  Timp pachetDupa() const { return nuInainteDe_.inainte(pachetDupa_) ? pachetDupa_ : nuInainteDe_; }
 
  private:
   // When `e` is a busy server's answer, holds every request until its Retry-After, or its own
@@ -71,6 +88,9 @@ class RabdareServer {
   std::int64_t ocupatDeLaRand_ = 0;
   Timp manifestDupa_;
   std::int64_t esecuriManifest_ = 0;
+  Timp pachetDupa_;
+  std::int64_t esecuriPachet_ = 0;
+  bool preluat_ = false;
   std::string ultimaEroare_;
   bool ultimaRefuzata_ = false;
   Timp descarcatLa_;

@@ -115,6 +115,14 @@ std::string SerializeazaStarea(const Stare& s) {
   if (s.RefuzatLaSeq != 0) j["refuzat_la_seq"] = s.RefuzatLaSeq;
   if (!s.TintaLipsa.empty()) j["tinta_lipsa"] = s.TintaLipsa;
   if (!s.ImprastierePanaLa.zero()) j["imprastiere_pana_la"] = s.ImprastierePanaLa.rfc3339();
+  if (!s.ServerDupa.zero()) j["server_dupa"] = s.ServerDupa.rfc3339();
+  if (s.ServerOcupat != 0) j["server_ocupat"] = s.ServerOcupat;
+  if (!s.ManifestDupa.zero()) j["manifest_dupa"] = s.ManifestDupa.rfc3339();
+  if (s.EsecuriManifest != 0) j["esecuri_manifest"] = s.EsecuriManifest;
+  if (!s.PachetDupa.zero()) j["pachet_dupa"] = s.PachetDupa.rfc3339();
+  if (s.EsecuriPachet != 0) j["esecuri_pachet"] = s.EsecuriPachet;
+  if (!s.IntoarcereRefuzata.empty()) j["intoarcere_refuzata"] = s.IntoarcereRefuzata;
+  if (s.IntoarcereRefuzataLaSeq != 0) j["intoarcere_refuzata_la_seq"] = s.IntoarcereRefuzataLaSeq;
   j["la"] = s.La.rfc3339();
   return platforma::ScrieJsonIndentat(j);
 }
@@ -150,6 +158,15 @@ Poate<Stare> ParseazaStarea(std::string_view text) {
     c.natural(Camp(*r, "refuzat_la_seq"), "refuzat_la_seq", s.RefuzatLaSeq);
     c.text(Camp(*r, "tinta_lipsa"), "tinta_lipsa", s.TintaLipsa);
     CitesteTimp(c, Camp(*r, "imprastiere_pana_la"), "imprastiere_pana_la", s.ImprastierePanaLa);
+    CitesteTimp(c, Camp(*r, "server_dupa"), "server_dupa", s.ServerDupa);
+    c.intreg(Camp(*r, "server_ocupat"), "server_ocupat", s.ServerOcupat);
+    CitesteTimp(c, Camp(*r, "manifest_dupa"), "manifest_dupa", s.ManifestDupa);
+    c.intreg(Camp(*r, "esecuri_manifest"), "esecuri_manifest", s.EsecuriManifest);
+    CitesteTimp(c, Camp(*r, "pachet_dupa"), "pachet_dupa", s.PachetDupa);
+    c.intreg(Camp(*r, "esecuri_pachet"), "esecuri_pachet", s.EsecuriPachet);
+    c.text(Camp(*r, "intoarcere_refuzata"), "intoarcere_refuzata", s.IntoarcereRefuzata);
+    c.natural(Camp(*r, "intoarcere_refuzata_la_seq"), "intoarcere_refuzata_la_seq",
+              s.IntoarcereRefuzataLaSeq);
     CitesteTimp(c, Camp(*r, "la"), "la", s.La);
   }
   if (!c.ok()) return platforma::Esec(*c.eroare());

@@ -69,6 +69,19 @@ struct Stare {
   // that machines switched on together do not all download at once; unset: no wait. Written as
   // "imprastiere_pana_la" only when set.
   Timp ImprastierePanaLa;
+  // What the update server asked and the back-off of failed downloads, kept so that a restarted
+  // service asks nothing early; each written only when set ("server_dupa", "server_ocupat",
+  // "manifest_dupa", "esecuri_manifest", "pachet_dupa", "esecuri_pachet").
+  Timp ServerDupa;
+  std::int64_t ServerOcupat = 0;
+  Timp ManifestDupa;
+  std::int64_t EsecuriManifest = 0;
+  Timp PachetDupa;
+  std::int64_t EsecuriPachet = 0;
+  // The installed version whose rollback package failed its checks under the manifest of that
+  // seq: not fetched again until another seq ("intoarcere_refuzata", "intoarcere_refuzata_la_seq").
+  std::string IntoarcereRefuzata;
+  std::uint64_t IntoarcereRefuzataLaSeq = 0;
   Timp La;
 
   // (allowed, reason) for an installation of `versiune` at `acum`.

@@ -52,6 +52,14 @@ Stare StarePlina() {
   s.TintaCeruta = "2.0.15";
   s.RefuzatLaSeq = 12;
   s.TintaLipsa = "2.0.17";
+  s.ServerDupa = platforma::Timp::DinUnix(1781004200, 0, 7200);
+  s.ServerOcupat = 1;
+  s.ManifestDupa = platforma::Timp::DinUnix(1781003660, 0, 7200);
+  s.EsecuriManifest = 2;
+  s.PachetDupa = platforma::Timp::DinUnix(1781003720, 0, 7200);
+  s.EsecuriPachet = 3;
+  s.IntoarcereRefuzata = "2.0.14";
+  s.IntoarcereRefuzataLaSeq = 12;
   s.La = platforma::Timp::DinUnix(1781003600, 0, 7200);
   return s;
 }
@@ -82,6 +90,14 @@ TEST(StareFisier, PlinaInOrdineaCampurilor) {
             "  \"tinta_ceruta\": \"2.0.15\",\n"
             "  \"refuzat_la_seq\": 12,\n"
             "  \"tinta_lipsa\": \"2.0.17\",\n"
+            "  \"server_dupa\": \"2026-06-09T13:23:20+02:00\",\n"
+            "  \"server_ocupat\": 1,\n"
+            "  \"manifest_dupa\": \"2026-06-09T13:14:20+02:00\",\n"
+            "  \"esecuri_manifest\": 2,\n"
+            "  \"pachet_dupa\": \"2026-06-09T13:15:20+02:00\",\n"
+            "  \"esecuri_pachet\": 3,\n"
+            "  \"intoarcere_refuzata\": \"2.0.14\",\n"
+            "  \"intoarcere_refuzata_la_seq\": 12,\n"
             "  \"la\": \"2026-06-09T13:13:20+02:00\"\n"
             "}");
   auto citita = CitesteStarea(cale);

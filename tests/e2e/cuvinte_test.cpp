@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "actualizare/stare.h"
 #include "platforma/fisiere.h"
 #include "tests/e2e/harness.h"
 #include "tests/suport/cerinte.h"
@@ -114,6 +115,43 @@ TEST_F(Cuvinte, OprireaInTimpulUnuiCicluIlAsteapta) {
   // The cycle finished and recorded its outcome before the service stopped.
   EXPECT_TRUE(platforma::Exista(platforma::Alatura(dirDate, "stare.json")));
   EXPECT_TRUE(jurnal().ends_with("[vidovurodore] oprit\n")) << jurnal();
+}
+
+TEST_F(Cuvinte, ServiciulRepornitNuIntreabaInainteDeReiaDupa) {
+  // The server asks for an hour of quiet; the service is stopped and started again (a crash, a
+  // patch night) and its first cycle asks nothing: the hold lives in the state file.
+  const std::string server = d.sub("server");
+  ASSERT_TRUE(platforma::CreeazaDirector(server, std::filesystem::perms::owner_all));
+  auto srv = ServerActualizari::Porneste(server);
+  ASSERT_TRUE(srv) << srv.error().text();
+  ASSERT_TRUE(srv->control(
+      R"({"/descarca/rudad-evorizo/manifest.json": {"stare": 503, "reia_dupa": "3600"}})"));
+  const std::string caleStare = platforma::Alatura(dirDate, "stare.json");
+  const auto stare = [&] {
+    return actualizare::CitesteStarea(caleStare).value_or(actualizare::Stare{});
+  };
+  const auto serviciu = [&] {
+    auto p = Proces::Porneste({CaleaVidovurodore(), {}, "", {{"ProgramFiles", pf}}});
+    EXPECT_TRUE(p) << p.error().text();
+    return std::move(*p);
+  };
+  {
+    Proces p = serviciu();
+    ASSERT_TRUE(AsteaptaPanaCand([&] { return !stare().ServerDupa.zero(); }, 20s)) << jurnal();
+    p.cereOprirea();
+    EXPECT_EQ(p.asteapta(15s), std::optional<int>(0));
+  }
+  const actualizare::Stare inainte = stare();
+  ASSERT_EQ(srv->cereri().size(), 1u);
+  Proces p = serviciu();
+  ASSERT_TRUE(AsteaptaPanaCand([&] { return stare().La != inainte.La; }, 20s)) << jurnal();
+  p.cereOprirea();
+  EXPECT_EQ(p.asteapta(15s), std::optional<int>(0));
+  EXPECT_EQ(srv->cereri(), std::vector<std::string>{"GET /descarca/rudad-evorizo/manifest.json"});
+  const actualizare::Stare dupa = stare();
+  EXPECT_EQ(dupa.ServerDupa, inainte.ServerDupa);
+  EXPECT_TRUE(dupa.Motiv.ends_with("; cer manifestul din nou la " + inainte.ServerDupa.rfc3339()))
+      << dupa.Motiv;
 }
 
 }  // namespace

@@ -70,13 +70,17 @@ TEST_F(FlotaWindows, ServerulOcupatNuPrimesteNicioCererePanaLaReiaDupa) {
   Stare s = ciclu("m", t0);
   EXPECT_EQ(cereri("/manifest.json"), 1u);
   EXPECT_NE(s.Motiv.find("503"), std::string::npos) << s.Motiv;
-  EXPECT_NE(s.Motiv.find("cer manifestul din nou la " + t0.plus(600s).rfc3339()), std::string::npos)
+  // Ten minutes, and this machine's share of one more.
+  const platforma::Timp pana = rabdare.manifestDupa();
+  EXPECT_FALSE(pana.inainte(t0.plus(600s)));
+  EXPECT_FALSE(t0.plus(660s).inainte(pana));
+  EXPECT_NE(s.Motiv.find("cer manifestul din nou la " + pana.rfc3339()), std::string::npos)
       << s.Motiv;
   // A cycle a minute for the ten minutes asked: not one request.
   for (int i = 1; i < 10; ++i) (void)ciclu("m", t0.plus(std::chrono::minutes(i)));
   EXPECT_EQ(srv->cereri().size(), 1u);
   ASSERT_TRUE(srv->control("{}"));
-  s = ciclu("m", t0.plus(600s));
+  s = ciclu("m", pana);
   EXPECT_EQ(cereri("/manifest.json"), 2u);
   EXPECT_EQ(s.Tinta, "2.0.15") << s.Motiv;
 }

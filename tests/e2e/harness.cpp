@@ -153,6 +153,7 @@ Poate<std::string> TextulManifestului(const ManifestDeTest& m) {
                             {"note", "Versiunea " + v.versiune + "."},
                             {"windows", pachet(v.numeFisier)},
                             {"mac", pachet("agent.pkg")}};
+    if (!v.etapa.empty()) versiuni[v.versiune]["etapa"] = platforma::JsonOrdonat::parse(v.etapa);
   }
   platforma::JsonOrdonat canale = platforma::JsonOrdonat::object();
   if (m.canale.empty()) canale["toti"] = m.versiuni.back().versiune;

@@ -133,6 +133,7 @@ struct VersiunePublicata {
   std::string versiune;
   std::string pachet;                    // the installer file to publish
   std::string numeFisier = "setup.exe";  // the last part of the manifest path
+  std::string etapa;                     // the JSON of its rollout in stages; empty: none
 };
 
 struct ManifestDeTest {

@@ -2,6 +2,7 @@
 // build's key, verified with both build keys), nginx serves it on loopback, and the built
 // program's cycles and guard take the agent from 2.0.14 to 2.0.15.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <pwd.h>
 
 #include <algorithm>
@@ -76,6 +77,37 @@ TEST_F(Nginx, ActualizareIntreagaDinDosarulUnelteiServitDeNginx) {
   EXPECT_EQ(std::count_if(cereri.begin(), cereri.end(),
                           [](const std::string& c) { return !c.ends_with(" 200"); }),
             0);
+}
+
+// What a cache between the server and the fleet is told: the manifest and its signature are
+// asked of the server at every use, a package is kept for good.
+TEST(NginxAntete, ManifestulNeretinutPacheteleImutabile) {
+  VIDOVURODORE_CERE(!CaleaNginx().empty(), "needs nginx (scripts/pregateste.sh installs it)");
+  suport::DirectorTemporar d;
+  const std::string server = d.sub("server");
+  for (const char* f : {"manifest.json", "manifest.json.sig", "2.0.15/windows"}) {
+    std::filesystem::create_directories(
+        platforma::CaleDin(platforma::DirectorulLui(Alatura(server, f))));
+    suport::ScrieFisierTest(Alatura(server, f), f);
+  }
+  auto nginx = e2e::Nginx::Porneste(server, d.sub("nginx"), PortLiber());
+  ASSERT_TRUE(nginx) << nginx.error().text();
+  const std::string baza = nginx->baza();
+  const auto cale = baza.find("/descarca/");
+  httplib::Client c(baza.substr(0, cale));
+  struct Caz {
+    const char* fisier;
+    const char* cacheControl;
+  };
+  for (const Caz& k : {Caz{"manifest.json", "no-cache"}, Caz{"manifest.json.sig", "no-cache"},
+                       Caz{"2.0.15/windows", "public, max-age=31536000, immutable"}}) {
+    SCOPED_TRACE(k.fisier);
+    const auto r = c.Get(baza.substr(cale) + "/" + k.fisier);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->body, k.fisier);
+    EXPECT_EQ(r->get_header_value("Cache-Control"), k.cacheControl);
+  }
 }
 
 }  // namespace

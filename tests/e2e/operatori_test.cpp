@@ -179,6 +179,27 @@ class Diagnostic : public ::testing::Test, protected Scena {
   }
 };
 
+// A machine that a rollout holds: "diagnostic" names no target, as the cycle names none, and
+// checks no package for it.
+TEST_F(Diagnostic, LansareaInEtapeTineTintaCaCiclul) {
+  auto serviciu = ServiciuPornit::Ia(dirDate);
+  ASSERT_TRUE(serviciu) << serviciu.error().text();
+  ManifestDeTest m;
+  m.versiuni = {
+      {"2.0.14", pachet14},
+      {"2.0.15", pachet15, "setup.exe",
+       R"({"inceput": ")" + platforma::Timp::Acum().plus(1h).rfc3339() + R"(", "ore": 24})"}};
+  ASSERT_TRUE(PublicaManifest(server, m));
+  porneste();
+  const Rezultat r = diagnostic();
+  EXPECT_EQ(r.cod, 0) << r.iesire << r.erori;
+  EXPECT_NE(r.iesire.find("OK ținta: niciuna: lansarea în etape a versiunii 2.0.15 a ajuns la 0% "
+                          "din calculatoare; aici vine de la "),
+            std::string::npos)
+      << r.iesire;
+  EXPECT_EQ(r.iesire.find("pachetul țintei"), std::string::npos) << r.iesire;
+}
+
 TEST_F(Diagnostic, ScenaSanatoasaApoiCateUnDefect) {
   auto serviciu = ServiciuPornit::Ia(dirDate);
   ASSERT_TRUE(serviciu) << serviciu.error().text();

@@ -5,6 +5,7 @@
 
 #include "platforma/fisiere.h"
 #include "platforma/text.h"
+#include "tests/suport/nginx_locatii.h"
 
 namespace e2e {
 
@@ -83,11 +84,7 @@ std::string Configuratia(const std::string& folder, const std::string& lucru, in
          "  types { application/json json; }\n"
          "  server {\n"
          "    listen 127.0.0.1:" +
-         std::to_string(port) +
-         ";\n"
-         "    location /descarca/rudad-evorizo/ { alias " +
-         Citat(folder + "/") +
-         "; }\n"
+         std::to_string(port) + ";\n" + suport::LocatiileActualizarilor(folder + "/") +
          "    location / { return 404; }\n"
          "  }\n"
          "}\n";

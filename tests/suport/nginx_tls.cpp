@@ -2,11 +2,13 @@
 #include "tests/suport/nginx_tls.h"
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
 #include "platforma/fisiere.h"
 #include "platforma/text.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/nginx_locatii.h"
 
 namespace suport {
 
@@ -33,8 +35,8 @@ NginxTls::NginxTls(Optiuni o) : o_(std::move(o)) {
     return Citat(detaliu::CaleGazda(platforma::Alatura(o_.lucru, nume)));
   };
   const std::string folder = Citat(detaliu::CaleGazda(platforma::Alatura(o_.folder, "x")));
-  // The folder's host path, without the name added to convert it.
-  const std::string alias = folder.substr(0, folder.size() - 2) + "\"";
+  // The folder's host path with its separator, without the name added to convert it.
+  const std::string alias = folder.substr(1, folder.size() - 3);
   std::string conf = "daemon off;\nmaster_process off;\npid " + g("nginx.pid") + ";\nerror_log " +
                      g("erori.log") +
                      " notice;\nevents { worker_connections 64; }\nhttp {\n"
@@ -45,8 +47,10 @@ NginxTls::NginxTls(Optiuni o) : o_(std::move(o)) {
     conf += std::string("  ") + t + "_temp_path " + g("temp") + ";\n";
   }
   conf += "  default_type application/octet-stream;\n  types { application/json json; }\n";
-  const std::string locatie = "    location /descarca/rudad-evorizo/ { alias " + alias + "; }\n" +
-                              "    location / { return 404; }\n";
+  std::set<std::string> redirectate;
+  for (const auto& [cale, spre] : o_.redirectari) redirectate.insert(cale);
+  const std::string locatie =
+      LocatiileActualizarilor(alias, redirectate) + "    location / { return 404; }\n";
   conf += "  server {\n    listen 127.0.0.1:" + std::to_string(o_.port) + " ssl;\n" +
           "    ssl_certificate " + Citat(detaliu::CaleGazda(o_.certificat.certificat)) + ";\n" +
           "    ssl_certificate_key " + Citat(detaliu::CaleGazda(o_.certificat.cheie)) + ";\n";
@@ -55,8 +59,8 @@ NginxTls::NginxTls(Optiuni o) : o_(std::move(o)) {
   }
   conf += locatie + "  }\n";
   if (o_.portHttp) {
-    conf += "  server {\n    listen 127.0.0.1:" + std::to_string(*o_.portHttp) + ";\n" + locatie +
-            "  }\n";
+    conf += "  server {\n    listen 127.0.0.1:" + std::to_string(*o_.portHttp) + ";\n" +
+            LocatiileActualizarilor(alias) + "    location / { return 404; }\n" + "  }\n";
   }
   conf += "}\n";
   const std::string caleConf = platforma::Alatura(o_.lucru, "nginx.conf");

@@ -9,10 +9,10 @@
 
 #include "actualizare/liber.h"
 #include "actualizare/tipare.h"
+#include "cmd/vidovurodore/ciclu/identitate.h"
 #include "cmd/vidovurodore/ciclu/locurile_garzii.h"
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/executabil.h"
-#include "cmd/vidovurodore/os/identificator_masina.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "platforma/fisier_atomic.h"
 #include "platforma/fisiere.h"
@@ -173,7 +173,7 @@ Poate<std::string> mediuReal::descarcaLimitat(const std::string& adresa,
 }
 
 std::string mediuReal::IdentificatorulMasinii() {
-  return identificator ? *identificator : IdentificatorMasina();
+  return identificator ? *identificator : IdentitateaMasinii(dir, true);
 }
 
 Poate<actualizare::ManifestDescarcat> mediuReal::DescarcaManifest() {

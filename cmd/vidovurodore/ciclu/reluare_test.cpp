@@ -229,9 +229,10 @@ TEST(Reluare, FisierulSchimbatPeServerIntreBucati) {
   EXPECT_FALSE(Exista(t.pachetul() + ".partial"));
   EXPECT_FALSE(Exista(t.pachetul() + ".partial.intrare"));
 
-  // Published again under the next manifest: fetched whole and accepted.
+  // Published again under the next manifest, which the machine asks for after its interval (6
+  // hours and at most 36 minutes more): fetched whole and accepted.
   t.publica(Instalator('q'), 2);
-  s = t.ciclu({.continut = Instalator('q')}, 6h);
+  s = t.ciclu({.continut = Instalator('q')}, 6h + 36min);
   EXPECT_EQ(s.Faza, faza::kInstaleaza) << s.Motiv;
   EXPECT_EQ(suport::CitesteFisierTest(t.pachetul()), Instalator('q'));
 }

@@ -4,14 +4,15 @@
 
 #include <optional>
 
+#include "actualizare/alegere.h"
 #include "actualizare/ciclu.h"
 #include "actualizare/inregistrari.h"
 #include "actualizare/liber.h"
 #include "actualizare/manifest.h"
 #include "actualizare/stare.h"
-#include "actualizare/tinta.h"
 #include "cmd/vidovurodore/ciclu/agent.h"
 #include "cmd/vidovurodore/ciclu/globale.h"
+#include "cmd/vidovurodore/ciclu/identitate.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/serviciu_activ.h"
@@ -170,12 +171,18 @@ void TintaSiPachetele(Diagnostic& d, const std::string& dir, mediuReal& m,
                       const actualizare::Manifest& man, const actualizare::Stare& s,
                       const std::string& instalata) {
   const auto [tintaBrk, canal] = m.TintaBrokerului();
-  const auto [tinta, motiv] = actualizare::AlegeTinta(man, canal, instalata, tintaBrk);
+  // The cycle's own choice, stages and spread included, from the state as it stands; nothing is
+  // written, not even the machine's kept value.
+  actualizare::Stare cuInstalata = s;
+  cuInstalata.Instalata = instalata;
+  const platforma::Timp acum = platforma::Timp::Acum();
+  const actualizare::Alegere a = actualizare::AlegeTintaCiclului(
+      man, cuInstalata, tintaBrk, canal, IdentitateaMasinii(dir, false), acum, s.La);
+  const std::string& tinta = a.Tinta;
   if (tinta.empty()) {
-    d.ok("ținta", "niciuna: " + motiv);
+    d.ok("ținta", "niciuna: " + a.Motiv);
   } else {
-    d.ok("ținta", tinta + ": " + motiv);
-    const platforma::Timp acum = platforma::Timp::Acum();
+    d.ok("ținta", tinta + ": " + (a.Amanare.empty() ? a.Motiv : a.Motiv + "; " + a.Amanare));
     if (actualizare::PachetRefuzatSub(s, man.Seq)) {
       d.problema("reîncercările",
                  "pachetul " + tinta + " a fost refuzat sub seq " + std::to_string(man.Seq) + ": " +

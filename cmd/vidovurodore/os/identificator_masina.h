@@ -11,4 +11,8 @@ namespace vidovurodore {
 // places of their own.
 std::string IdentificatorMasina();
 
+// The computer's name (Windows: the NetBIOS name; POSIX: the host name); empty when it cannot be
+// read. Clones made without a new identifier still get names of their own.
+std::string NumeCalculator();
+
 }  // namespace vidovurodore

@@ -16,5 +16,13 @@ TEST(IdentificatorMasina, CititDinSistem) {
   EXPECT_EQ(IdentificatorMasina(), id);
 }
 
+// The computer's name: present, no line break, the same at every read.
+TEST(NumeCalculator, CititDinSistem) {
+  const std::string nume = NumeCalculator();
+  ASSERT_FALSE(nume.empty());
+  EXPECT_EQ(nume.find_first_of("\r\n"), std::string::npos) << nume;
+  EXPECT_EQ(NumeCalculator(), nume);
+}
+
 }  // namespace
 }  // namespace vidovurodore

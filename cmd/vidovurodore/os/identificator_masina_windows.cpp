@@ -19,4 +19,11 @@ std::string IdentificatorMasina() {
   return platforma::Ingust(valoare);
 }
 
+std::string NumeCalculator() {
+  wchar_t nume[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD lungime = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(nume, &lungime)) return "";
+  return platforma::Ingust(std::wstring_view(nume, lungime));
+}
+
 }  // namespace vidovurodore
