@@ -1,4 +1,5 @@
-// The local UTC offset from the system's time zone, with the rules Windows holds for that year.
+// The local UTC offset from the system's time zone as the machine is set, with the rules Windows
+// holds for the local year.
 #include <windows.h>
 
 #include "platforma/timp.h"
@@ -17,17 +18,23 @@ FILETIME DinIntervale(std::uint64_t v) {
 }  // namespace
 
 // The zone is the system's, not the C library's: that one would follow a TZ variable in the
-// environment (with the United States' change dates), which a service must not.
+// environment (with the United States' change dates), which a service must not. The zone's
+// settings as the machine holds them now: with automatic daylight saving switched off they carry
+// no change dates (DynamicDaylightTimeDisabled, no DaylightDate), and the conversion keeps to the
+// standard offset all year; with it on, SystemTimeToTzSpecificLocalTimeEx takes the rules of the
+// year the local time falls in (at New Year the UTC year is another), which the caller cannot know
+// before converting.
 std::int32_t DecalajLocal(std::int64_t unix) {
   // FILETIME starts in 1601; before it, and after the last instant a Timp holds, no offset.
   if (unix < -11644473600LL || unix > Timp::kUnixMaxim) return 0;
   const auto utc = static_cast<std::uint64_t>(unix * 10000000LL + kEpocaFiletime);
   const FILETIME fu = DinIntervale(utc);
   SYSTEMTIME su{}, sl{};
-  TIME_ZONE_INFORMATION fus{};
+  DYNAMIC_TIME_ZONE_INFORMATION fus{};
   FILETIME fl{};
-  if (!FileTimeToSystemTime(&fu, &su) || !GetTimeZoneInformationForYear(su.wYear, nullptr, &fus) ||
-      !SystemTimeToTzSpecificLocalTime(&fus, &su, &sl) || !SystemTimeToFileTime(&sl, &fl)) {
+  if (!FileTimeToSystemTime(&fu, &su) ||
+      GetDynamicTimeZoneInformation(&fus) == TIME_ZONE_ID_INVALID ||
+      !SystemTimeToTzSpecificLocalTimeEx(&fus, &su, &sl) || !SystemTimeToFileTime(&sl, &fl)) {
     return 0;
   }
   const std::uint64_t local = (std::uint64_t{fl.dwHighDateTime} << 32) | fl.dwLowDateTime;
