@@ -131,4 +131,11 @@ bool EsteHttps(std::string_view adresa) {
   return true;
 }
 
+unsigned SchemaContuluiMasinii(TintaAutentificare tinta, unsigned oferite, bool dejaRaspuns) {
+  if (tinta != TintaAutentificare::Proxy || dejaRaspuns) return 0;
+  if (oferite & kSchemaNegotiate) return kSchemaNegotiate;
+  if (oferite & kSchemaNtlm) return kSchemaNtlm;
+  return 0;
+}
+
 }  // namespace platforma::detaliu

@@ -32,14 +32,18 @@ struct RaspunsHttp {
 // redirects (at most 10) are the platform's defaults, except that an HTTPS request never
 // follows a redirect to plain HTTP (WinHTTP's default, which libcurl is told to keep). The
 // request carries no header of the caller's, not even an agent name; only a resumed download
-// asks for its range.
+// asks for its range. A server's 401 is never answered: it comes back as its status. Only a
+// proxy's 407 may be answered, once, with the machine's own account (SchemaContuluiMasinii).
 // Errors of the transport are "GET <address>: <reason>", and a request stopped by the
 // limit is an error of kind Fel::TimpExpirat.
 class ClientHttp {
  public:
   enum class Proxy {
     AlPlatformei,  // the machine's proxy settings, as the platform applies them
-    Niciunul,      // straight to the address: for loopback, which no proxy should see
+    // Straight to the address: for the agent on loopback, which no proxy should see. Such a
+    // request follows no redirect and answers no authentication: the agent runs as the user and
+    // must lead no request of the service elsewhere, nor collect the service's account.
+    Niciunul,
   };
 
   // `limita` bounds the whole request: connecting, redirects, headers and the whole body.
@@ -96,6 +100,21 @@ std::optional<std::uint64_t> InceputInterval(std::string_view valoare);
 
 // Whether `adresa` begins with the https scheme, in any letter case.
 bool EsteHttps(std::string_view adresa);
+
+// Who asks a request to say who is calling: the server (401) or a proxy on the way (407).
+enum class TintaAutentificare { Server, Proxy };
+
+// The authentication schemes a challenge offers, as bits.
+inline constexpr unsigned kSchemaBasic = 1;
+inline constexpr unsigned kSchemaDigest = 2;
+inline constexpr unsigned kSchemaNtlm = 4;
+inline constexpr unsigned kSchemaNegotiate = 8;
+inline constexpr unsigned kSchemaAlta = 16;  // any other (Passport, Bearer, ...)
+
+// The scheme under which the machine's own account answers a challenge, 0 for none: only a
+// proxy's, only Negotiate (preferred) or NTLM, and only when it was not answered before in this
+// request. A server never gets it: its 401 is the answer, whatever it offers.
+unsigned SchemaContuluiMasinii(TintaAutentificare tinta, unsigned oferite, bool dejaRaspuns);
 
 }  // namespace detaliu
 

@@ -155,7 +155,9 @@ Poate<RaspunsHttp> Executa(const std::string& adresa, Durata limita, ClientHttp:
   if (proxy == ClientHttp::Proxy::Niciunul) curl_easy_setopt(c, CURLOPT_PROXY, "");
   const std::string interval = std::to_string(t.de) + "-";
   if (t.de > 0) curl_easy_setopt(c, CURLOPT_RANGE, interval.c_str());
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  // The agent's requests follow no redirect, as on Windows. No request answers a server's
+  // challenge: without CURLOPT_USERPWD libcurl sends no Authorization.
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, proxy == ClientHttp::Proxy::Niciunul ? 0L : 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(ms));
   // libcurl's 16 KiB receive buffer costs a package download over a tenth of its speed in

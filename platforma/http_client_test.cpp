@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/server_http.h"
@@ -126,6 +129,18 @@ class ClientHttpTest : public ::testing::Test {
       res.set_redirect("/salut");
       res.set_header("Retry-After", "5");
     });
+    // A server that asks who is calling, in the schemes that the machine's account answers;
+    // every Authorization it is sent is kept.
+    r.Get("/cine", [this](const httplib::Request& req, httplib::Response& res) {
+      if (req.has_header("Authorization")) {
+        const std::lock_guard l(mu);
+        autorizari.push_back(req.get_header_value("Authorization"));
+      }
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Negotiate");
+      res.set_header("WWW-Authenticate", "NTLM");
+      res.set_content("cine ești?", "text/plain");
+    });
     srv.porneste();
   }
 
@@ -140,6 +155,8 @@ class ClientHttpTest : public ::testing::Test {
 
   suport::ServerHttp srv;
   suport::DirectorTemporar dir;
+  std::mutex mu;
+  std::vector<std::string> autorizari;
 };
 
 TEST_F(ClientHttpTest, StareSiText) {
@@ -194,6 +211,72 @@ TEST_F(ClientHttpTest, ReiaDupa) {
     auto f = client.GetInFisierDeLa(Url(c.cale), cale, kModFisier, 1024, 0);
     ASSERT_TRUE(f) << f.error().text();
     EXPECT_EQ(f->reiaDupa, c.reiaDupa);
+  }
+}
+
+// A server's challenge is never answered, by either client: not with the machine's account (which
+// Negotiate and NTLM would give), not at all. The 401 comes back as the status, once, and a
+// download leaves its file untouched. (On Windows the automatic logon policy decides this too;
+// under Wine, whose NTLM has no domain, the real machine's answer is proven by the test kit.)
+TEST_F(ClientHttpTest, UnServerCareCereAutentificareNuPrimesteNimic) {
+  for (const auto proxy : {ClientHttp::Proxy::AlPlatformei, ClientHttp::Proxy::Niciunul}) {
+    SCOPED_TRACE(proxy == ClientHttp::Proxy::Niciunul ? "agent" : "server");
+    const ClientHttp client(5s, proxy);
+    auto r = client.Get(Url("/cine"), 1024);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->cod, 401);
+    EXPECT_EQ(r->stare, "401 Unauthorized");
+    const std::string cale = dir.sub("cine.bin");
+    auto f = client.GetInFisierDeLa(Url("/cine"), cale, kModFisier, 1024, 0);
+    ASSERT_TRUE(f) << f.error().text();
+    EXPECT_EQ(f->stare, "401 Unauthorized");
+    EXPECT_FALSE(Exista(cale));
+  }
+  EXPECT_EQ(srv.cereri(), (std::vector<std::string>(4, "/cine")));
+  const std::lock_guard l(mu);
+  EXPECT_TRUE(autorizari.empty()) << autorizari.front();
+}
+
+// The agent's client follows no redirect: the agent cannot send the service's request elsewhere.
+TEST_F(ClientHttpTest, ClientulAgentuluiNuUrmeazaRedirectionari) {
+  auto r = ClientHttp(5s, ClientHttp::Proxy::Niciunul).Get(Url("/muta"), 1024);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->cod, 302);
+  EXPECT_EQ(srv.cereri(), std::vector<std::string>{"/muta"});
+}
+
+// Whom the machine's account is offered to: a proxy's first challenge in Negotiate or NTLM, and
+// nothing else.
+TEST(AutentificareHttp, ContulMasiniiDoarPentruProxy) {
+  using detaliu::TintaAutentificare;
+  struct Caz {
+    TintaAutentificare tinta;
+    unsigned oferite;
+    bool dejaRaspuns;
+    unsigned schema;
+  };
+  constexpr unsigned kNego = detaliu::kSchemaNegotiate, kNtlm = detaliu::kSchemaNtlm,
+                     kBasic = detaliu::kSchemaBasic, kDigest = detaliu::kSchemaDigest,
+                     kAlta = detaliu::kSchemaAlta;
+  const Caz cazuri[] = {
+      {TintaAutentificare::Proxy, kNego | kNtlm, false, kNego},
+      {TintaAutentificare::Proxy, kNtlm, false, kNtlm},
+      {TintaAutentificare::Proxy, kNego, false, kNego},
+      {TintaAutentificare::Proxy, kNtlm | kBasic, false, kNtlm},
+      {TintaAutentificare::Proxy, kBasic, false, 0},
+      {TintaAutentificare::Proxy, kDigest | kBasic | kAlta, false, 0},
+      {TintaAutentificare::Proxy, 0, false, 0},
+      {TintaAutentificare::Proxy, kNego | kNtlm, true, 0},  // refused once: the 407 stands
+      {TintaAutentificare::Server, kNego | kNtlm, false, 0},
+      {TintaAutentificare::Server, kNtlm, false, 0},
+      {TintaAutentificare::Server, kNego, false, 0},
+      {TintaAutentificare::Server, kBasic, false, 0},
+      {TintaAutentificare::Server, kNego | kNtlm, true, 0},
+  };
+  for (const auto& c : cazuri) {
+    EXPECT_EQ(detaliu::SchemaContuluiMasinii(c.tinta, c.oferite, c.dejaRaspuns), c.schema)
+        << (c.tinta == TintaAutentificare::Proxy ? "proxy " : "server ") << c.oferite << " "
+        << c.dejaRaspuns;
   }
 }
 

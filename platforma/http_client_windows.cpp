@@ -126,20 +126,36 @@ bool ProxyulMasinii() {
   return numit;
 }
 
-// After a proxy's 407: the machine's own account for the Negotiate or NTLM scheme it offers (no
-// name and password: the logged-on account's, which the automatic logon policy allows). False when
-// it offers neither, and the 407 stands.
-bool CredentialeleMasinii(HINTERNET cerere) {
-  DWORD oferite = 0, prima = 0, tinta = 0;
-  if (!WinHttpQueryAuthSchemes(cerere, &oferite, &prima, &tinta) ||
-      tinta != WINHTTP_AUTH_TARGET_PROXY) {
-    return false;
+// The schemes of WinHTTP's bits as the portable decision names them.
+unsigned SchemeleOferite(DWORD oferite) {
+  unsigned r = 0;
+  if (oferite & WINHTTP_AUTH_SCHEME_BASIC) r |= detaliu::kSchemaBasic;
+  if (oferite & WINHTTP_AUTH_SCHEME_DIGEST) r |= detaliu::kSchemaDigest;
+  if (oferite & WINHTTP_AUTH_SCHEME_NTLM) r |= detaliu::kSchemaNtlm;
+  if (oferite & WINHTTP_AUTH_SCHEME_NEGOTIATE) r |= detaliu::kSchemaNegotiate;
+  if (oferite & ~DWORD(WINHTTP_AUTH_SCHEME_BASIC | WINHTTP_AUTH_SCHEME_DIGEST |
+                       WINHTTP_AUTH_SCHEME_NTLM | WINHTTP_AUTH_SCHEME_NEGOTIATE)) {
+    r |= detaliu::kSchemaAlta;
   }
-  const DWORD schema = (oferite & WINHTTP_AUTH_SCHEME_NEGOTIATE) ? WINHTTP_AUTH_SCHEME_NEGOTIATE
-                       : (oferite & WINHTTP_AUTH_SCHEME_NTLM)    ? WINHTTP_AUTH_SCHEME_NTLM
-                                                                 : 0;
-  return schema != 0 && WinHttpSetCredentials(cerere, WINHTTP_AUTH_TARGET_PROXY, schema, nullptr,
-                                              nullptr, nullptr);
+  return r;
+}
+
+// After a proxy's 407: the machine's own account for the Negotiate or NTLM scheme it offers, when
+// the decision allows it. No name and password: WinHTTP then uses the default credentials, those
+// of the account the service runs as, although the automatic logon policy (high) never offers
+// them by itself. False when nothing was set, and the 407 stands.
+bool CredentialeleMasinii(HINTERNET cerere, bool dejaRaspuns) {
+  DWORD oferite = 0, prima = 0, tinta = 0;
+  if (!WinHttpQueryAuthSchemes(cerere, &oferite, &prima, &tinta)) return false;
+  const unsigned schema = detaliu::SchemaContuluiMasinii(tinta == WINHTTP_AUTH_TARGET_PROXY
+                                                             ? detaliu::TintaAutentificare::Proxy
+                                                             : detaliu::TintaAutentificare::Server,
+                                                         SchemeleOferite(oferite), dejaRaspuns);
+  if (schema == 0) return false;
+  const DWORD winhttp = schema == detaliu::kSchemaNegotiate ? WINHTTP_AUTH_SCHEME_NEGOTIATE
+                                                            : WINHTTP_AUTH_SCHEME_NTLM;
+  return WinHttpSetCredentials(cerere, WINHTTP_AUTH_TARGET_PROXY, winhttp, nullptr, nullptr,
+                               nullptr);
 }
 
 // The session of one request. The update server's: the machine's WinHTTP proxy when an
@@ -182,6 +198,16 @@ class Cerere {
       : adresa_(std::move(adresa)), limita_(limita), termen_(limita) {}
   Eroare eroare(DWORD cod) const { return EroareWinHttp(adresa_, limita_, termen_, cod); }
 
+  // The session, connection and request for the address.
+  Poate<void> deschide(ClientHttp::Proxy proxy);
+  // What the request may do: redirects, connections kept, authentication.
+  Poate<void> regleaza(ClientHttp::Proxy proxy);
+  // Sends the request until its final answer, the proxy's challenge answered at most once; the
+  // status code.
+  Poate<DWORD> trimite(ClientHttp::Proxy proxy, std::uint64_t de);
+  // The status and the headers the callers read.
+  void citesteAntetele(DWORD cod);
+
   std::string adresa_;
   Durata limita_;
   Termen termen_;
@@ -195,92 +221,111 @@ class Cerere {
 Poate<Cerere> Cerere::Trimite(const std::string& adresa, Durata limita, ClientHttp::Proxy proxy,
                               std::uint64_t de) {
   Cerere c(adresa, limita);
-  const std::wstring url = Lat(adresa);
+  if (auto r = c.deschide(proxy); !r) return Esec(r.error());
+  if (auto r = c.regleaza(proxy); !r) return Esec(r.error());
+  auto cod = c.trimite(proxy, de);
+  if (!cod) return Esec(cod.error());
+  c.citesteAntetele(*cod);
+  return c;
+}
+
+Poate<void> Cerere::deschide(ClientHttp::Proxy proxy) {
+  const std::wstring url = Lat(adresa_);
   URL_COMPONENTS parti{};
   parti.dwStructSize = sizeof parti;
   parti.dwSchemeLength = parti.dwHostNameLength = parti.dwUrlPathLength = parti.dwExtraInfoLength =
       static_cast<DWORD>(-1);
   if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &parti)) {
-    return Esec(c.eroare(GetLastError()));
+    return Esec(eroare(GetLastError()));
   }
   if (parti.nScheme != INTERNET_SCHEME_HTTP && parti.nScheme != INTERNET_SCHEME_HTTPS) {
-    return Esec(detaliu::PrefixEroare(adresa) + "doar http și https sunt folosite");
+    return Esec(detaliu::PrefixEroare(adresa_) + "doar http și https sunt folosite");
   }
   const std::wstring gazda(parti.lpszHostName, parti.dwHostNameLength);
   std::wstring cale(parti.lpszUrlPath, parti.dwUrlPathLength);
   cale.append(parti.lpszExtraInfo, parti.dwExtraInfoLength);
   if (cale.empty()) cale = L"/";
 
-  c.sesiune_ = DeschideSesiunea(proxy);
-  if (!c.sesiune_) return Esec(c.eroare(GetLastError()));
-  c.conexiune_.reset(WinHttpConnect(c.sesiune_.get(), gazda.c_str(), parti.nPort, 0));
-  if (!c.conexiune_) return Esec(c.eroare(GetLastError()));
-  c.cerere_.reset(
-      WinHttpOpenRequest(c.conexiune_.get(), L"GET", cale.c_str(), nullptr, WINHTTP_NO_REFERER,
+  sesiune_ = DeschideSesiunea(proxy);
+  if (!sesiune_) return Esec(eroare(GetLastError()));
+  conexiune_.reset(WinHttpConnect(sesiune_.get(), gazda.c_str(), parti.nPort, 0));
+  if (!conexiune_) return Esec(eroare(GetLastError()));
+  cerere_.reset(
+      WinHttpOpenRequest(conexiune_.get(), L"GET", cale.c_str(), nullptr, WINHTTP_NO_REFERER,
                          WINHTTP_DEFAULT_ACCEPT_TYPES,
                          parti.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
-  if (!c.cerere_) return Esec(c.eroare(GetLastError()));
-  HINTERNET h = c.cerere_.get();
+  if (!cerere_) return Esec(eroare(GetLastError()));
+  return {};
+}
+
+Poate<void> Cerere::regleaza(ClientHttp::Proxy proxy) {
+  HINTERNET h = cerere_.get();
   // The default already, said here because an HTTPS request that fell back to plain HTTP would
   // carry the package over a link anyone on the way can change.
   DWORD politica = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
   if (!WinHttpSetOption(h, WINHTTP_OPTION_REDIRECT_POLICY, &politica, sizeof politica)) {
-    return Esec(c.eroare(GetLastError()));
+    return Esec(eroare(GetLastError()));
   }
   // Each request has a session of its own, so a connection kept alive would serve nothing again;
   // under Wine, whose pool is the process's, it would stay open for half a minute after the
   // request with a thread to watch it, and a service's handles would not come back to the same
-  // count from one cycle to the next.
-  DWORD faraPastrare = WINHTTP_DISABLE_KEEP_ALIVE;
-  if (!WinHttpSetOption(h, WINHTTP_OPTION_DISABLE_FEATURE, &faraPastrare, sizeof faraPastrare)) {
-    return Esec(c.eroare(GetLastError()));
+  // count from one cycle to the next. The agent's requests also follow no redirect and answer no
+  // authentication, in the same call: the agent runs as the user, and must neither lead a request
+  // of the system account elsewhere nor collect its authentication.
+  DWORD oprite = WINHTTP_DISABLE_KEEP_ALIVE;
+  if (proxy == ClientHttp::Proxy::Niciunul) {
+    oprite |= WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_AUTHENTICATION;
   }
-
-  if (proxy == ClientHttp::Proxy::AlPlatformei) {
-    // A proxy that asks who is calling is answered with the machine's own account (the service
-    // runs as the system account), never with a name and password of the program's.
-    DWORD autentificare = WINHTTP_AUTOLOGON_SECURITY_LEVEL_LOW;
-    if (!WinHttpSetOption(h, WINHTTP_OPTION_AUTOLOGON_POLICY, &autentificare,
-                          sizeof autentificare)) {
-      return Esec(c.eroare(GetLastError()));
-    }
+  if (!WinHttpSetOption(h, WINHTTP_OPTION_DISABLE_FEATURE, &oprite, sizeof oprite)) {
+    return Esec(eroare(GetLastError()));
   }
+  // Never the default credentials on their own: the low policy would give the machine's account to
+  // every server, redirect target and proxy that asks, the medium one to every host it takes for
+  // the intranet. A proxy's challenge is answered on purpose in `trimite`.
+  DWORD autentificare = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+  if (!WinHttpSetOption(h, WINHTTP_OPTION_AUTOLOGON_POLICY, &autentificare, sizeof autentificare)) {
+    return Esec(eroare(GetLastError()));
+  }
+  return {};
+}
 
+Poate<DWORD> Cerere::trimite(ClientHttp::Proxy proxy, std::uint64_t de) {
+  HINTERNET h = cerere_.get();
   const std::wstring interval = de > 0 ? L"Range: bytes=" + std::to_wstring(de) + L"-" : L"";
   DWORD cod = 0;
-  for (bool credentialeDate = false;;) {
-    if (!c.termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa, limita));
+  for (bool raspuns = false;; raspuns = true) {
+    if (!termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa_, limita_));
     if (!WinHttpSendRequest(h, interval.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : interval.c_str(),
                             interval.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA,
                             0, 0, 0)) {
-      return Esec(c.eroare(GetLastError()));
+      return Esec(eroare(GetLastError()));
     }
-    if (!c.termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa, limita));
-    if (!WinHttpReceiveResponse(h, nullptr)) return Esec(c.eroare(GetLastError()));
+    if (!termen_.limiteaza(h)) return Esec(detaliu::EroareTimp(adresa_, limita_));
+    if (!WinHttpReceiveResponse(h, nullptr)) return Esec(eroare(GetLastError()));
     DWORD n = sizeof cod;
     if (!WinHttpQueryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &cod, &n, WINHTTP_NO_HEADER_INDEX)) {
-      return Esec(c.eroare(GetLastError()));
+      return Esec(eroare(GetLastError()));
     }
-    // Once: a proxy that still refuses the machine's account gets its 407 reported.
-    if (cod != HTTP_STATUS_PROXY_AUTH_REQ || credentialeDate ||
-        proxy != ClientHttp::Proxy::AlPlatformei || !CredentialeleMasinii(h)) {
-      break;
+    // Only a proxy's challenge, once: a proxy that still refuses the machine's account gets its
+    // 407 reported, and a server's 401 is reported as it came.
+    if (cod != HTTP_STATUS_PROXY_AUTH_REQ || proxy != ClientHttp::Proxy::AlPlatformei ||
+        !CredentialeleMasinii(h, raspuns)) {
+      return cod;
     }
-    credentialeDate = true;
   }
-  c.raspuns_.cod = static_cast<int>(cod);
-  c.raspuns_.stare =
-      detaliu::TextStare(c.raspuns_.cod, Ingust(Antet(h, WINHTTP_QUERY_STATUS_TEXT)));
+}
+
+void Cerere::citesteAntetele(DWORD cod) {
+  HINTERNET h = cerere_.get();
+  raspuns_.cod = static_cast<int>(cod);
+  raspuns_.stare = detaliu::TextStare(raspuns_.cod, Ingust(Antet(h, WINHTTP_QUERY_STATUS_TEXT)));
   const std::string lungime = Ingust(Antet(h, WINHTTP_QUERY_CONTENT_LENGTH));
   std::uint64_t l = 0;
   const auto [p, ec] = std::from_chars(lungime.data(), lungime.data() + lungime.size(), l);
-  if (!lungime.empty() && ec == std::errc() && p == lungime.data() + lungime.size()) {
-    c.lungime_ = l;
-  }
-  c.inceput_ = detaliu::InceputInterval(Ingust(Antet(h, WINHTTP_QUERY_CONTENT_RANGE)));
-  c.raspuns_.reiaDupa = Ingust(Antet(h, WINHTTP_QUERY_RETRY_AFTER));
-  return c;
+  if (!lungime.empty() && ec == std::errc() && p == lungime.data() + lungime.size()) lungime_ = l;
+  inceput_ = detaliu::InceputInterval(Ingust(Antet(h, WINHTTP_QUERY_CONTENT_RANGE)));
+  raspuns_.reiaDupa = Ingust(Antet(h, WINHTTP_QUERY_RETRY_AFTER));
 }
 
 template <class Ia>

@@ -4,7 +4,8 @@
 // it. What neither build shows here: a proxy found by WPAD on a network or named in a PAC file
 // (Wine's WinHTTP evaluates no PAC file for a session's automatic proxy), and a proxy that asks for
 // the machine account's credentials (Negotiate or NTLM needs a domain), which the Windows client
-// answers by WinHTTP's automatic logon at the low policy.
+// answers once with the default credentials set for the proxy alone (the decision is
+// detaliu::SchemaContuluiMasinii, tested as a table; the real answer is the test kit's).
 #include <gtest/gtest.h>
 
 #include <chrono>

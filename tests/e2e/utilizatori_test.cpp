@@ -107,8 +107,11 @@ TEST_F(Utilizatori, LocurileAltoraSuntRefuzateCuMotivInStare) {
   ASSERT_EQ(::chmod(t.program.c_str(), 0777), 0);
   Stare s = t.oData();
   EXPECT_EQ(s.Faza, faza::kBlocat);
+  // The reason says what to do, with the path.
   EXPECT_EQ(s.Motiv, "garda nu a pornit: folderul " + t.program +
-                         " poate fi schimbat și de alții decât root: mod 0777");
+                         " poate fi schimbat și de alții decât root: mod 0777; de făcut, ca root: "
+                         "chmod go-w \"" +
+                         t.program + "\"");
   ASSERT_EQ(::chmod(t.program.c_str(), 0755), 0);
   const std::string pachet = t.descarcat("2.0.15");
   ASSERT_TRUE(platforma::Exista(pachet));
@@ -134,7 +137,9 @@ TEST_F(Utilizatori, LocurileAltoraSuntRefuzateCuMotivInStare) {
   EXPECT_EQ(s.Faza, faza::kBlocat);
   EXPECT_EQ(s.Motiv, "garda nu rulează instalatorul: folderul " + platforma::DirectorulLui(pachet) +
                          " poate fi schimbat și de alții decât root: proprietarul are uid " +
-                         std::to_string(suport::UidNobody()));
+                         std::to_string(suport::UidNobody()) +
+                         "; de făcut, ca root: chown root:root \"" +
+                         platforma::DirectorulLui(pachet) + "\"");
   EXPECT_EQ(platforma::CitesteFisier(platforma::Alatura(t.program, "instalari.txt")).value_or(""),
             "")
       << "no installer ran";
@@ -153,10 +158,11 @@ TEST_F(Utilizatori, LocurileAltoraSuntRefuzateCuMotivInStare) {
   EXPECT_TRUE(r && r->cod == 0);
   s = t.stare();
   EXPECT_EQ(s.Faza, faza::kBlocat);
-  EXPECT_EQ(s.Motiv, "garda nu rulează instalatorul vechi: folderul " +
-                         platforma::DirectorulLui(vechi) +
-                         " poate fi schimbat și de alții decât root: proprietarul are uid " +
-                         std::to_string(suport::UidNobody()));
+  EXPECT_EQ(s.Motiv,
+            "garda nu rulează instalatorul vechi: folderul " + platforma::DirectorulLui(vechi) +
+                " poate fi schimbat și de alții decât root: proprietarul are uid " +
+                std::to_string(suport::UidNobody()) + "; de făcut, ca root: chown root:root \"" +
+                platforma::DirectorulLui(vechi) + "\"");
   EXPECT_EQ(platforma::CitesteFisier(platforma::Alatura(t.program, "instalari.txt")).value_or(""),
             "")
       << "no installer ran";

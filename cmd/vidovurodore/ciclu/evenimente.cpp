@@ -5,6 +5,16 @@
 
 namespace vidovurodore {
 
+std::string TextInserat(std::string_view text) {
+  std::string r;
+  r.reserve(text.size());
+  for (const char c : text) {
+    r += c;
+    if (c == '%') r += "\u200b";
+  }
+  return r;
+}
+
 actualizare::Eveniment evenimentServiciuPornit(const std::string& dir) {
   return {actualizare::eveniment::kServiciuPornit, actualizare::TipEveniment::Informatie,
           std::string(setari::versiune) + " pornit, folderul " + dir};

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "actualizare/evenimente.h"
 
@@ -15,6 +16,11 @@ inline constexpr char kSursaEvenimente[] = "TolvaneVadedarVidovurodore";
 // The platform's writer. It never blocks for long and never fails towards the caller; the first
 // event it cannot write is logged behind `rol`, the later ones are not.
 std::unique_ptr<actualizare::JurnalEvenimente> jurnalEvenimenteOS(const std::string& rol);
+
+// `text` as the string inserted into an event's message: every "%" is followed by a zero-width
+// space (U+200B), so that no "%%n" or "%n" in it (a path, a server's words) can be taken for the
+// insertion of a parameter or of another string when the event is shown.
+std::string TextInserat(std::string_view text);
 
 // "serviciu pornit" and "serviciu oprit": not changes of the state, reported by the service host.
 actualizare::Eveniment evenimentServiciuPornit(const std::string& dir);

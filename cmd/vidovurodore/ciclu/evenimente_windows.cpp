@@ -1,6 +1,8 @@
 // Events to the Windows Event Log, under the source that "instaleaza" registers.
 #include <windows.h>
 
+#include <optional>
+
 #include "cmd/vidovurodore/ciclu/evenimente.h"
 #include "platforma/eroare_windows.h"
 #include "platforma/jurnal.h"
@@ -46,14 +48,18 @@ class jurnalWindows final : public actualizare::JurnalEvenimente {
   explicit jurnalWindows(std::string rol) : rol_(std::move(rol)) {}
 
   // ReportEventW hands the record to the event log service and returns; the ID is the message's
-  // in the program's message table (no severity bits), whose text is the one string.
+  // in the program's message table (no severity bits), whose text is the one string. A source that
+  // could not be opened, or whose handle failed a write (the event log service restarted), is
+  // opened again for the next event.
   void Scrie(const actualizare::Eveniment& e) override {
-    DWORD cod = sursa_.cod();
-    if (sursa_.get()) {
-      const std::wstring text = platforma::Lat(e.Text);
+    if (!sursa_ || !sursa_->get()) sursa_.emplace();
+    DWORD cod = sursa_->cod();
+    if (sursa_->get()) {
+      const std::wstring text = platforma::Lat(TextInserat(e.Text));
       LPCWSTR siruri[] = {text.c_str()};
-      if (!ReportEventW(sursa_.get(), Tip(e.Tip), 0, e.Id, nullptr, 1, 0, siruri, nullptr)) {
+      if (!ReportEventW(sursa_->get(), Tip(e.Tip), 0, e.Id, nullptr, 1, 0, siruri, nullptr)) {
         cod = GetLastError();
+        sursa_.reset();
       }
     }
     if (cod != 0 && !raportat_) {
@@ -65,7 +71,7 @@ class jurnalWindows final : public actualizare::JurnalEvenimente {
 
  private:
   std::string rol_;
-  SursaEvenimente sursa_;
+  std::optional<SursaEvenimente> sursa_;
   bool raportat_ = false;
 };
 

@@ -51,12 +51,13 @@ TEST(DescriptorWindows, IntrareaPeTipDeObiect) {
     ASSERT_EQ(d.intrari.size(), 2u);
     EXPECT_EQ(d.intrari[1].tip, ACCESS_ALLOWED_OBJECT_ACE_TYPE);
     EXPECT_EQ(d.intrari[1].cine, "S-1-1-0") << (obiect ? "with" : "without") << " an object type";
-    const auto r = JudecaDescriptorul(d, Loc::FolderulRularii, {}, "folderul X");
+    const auto r = JudecaDescriptorul(d, Loc::FolderulRularii, {}, "folderul", "X");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(),
               "folderul X poate fi scris sau înlocuit și de alții decât sistemul și "
               "administratorii: o intrare de tipul 5 (pe tip de obiect) (S-1-1-0, 0x001f01ff) "
-              "permite ceva ce verificarea nu citește");
+              "permite ceva ce verificarea nu citește; de făcut, ca administrator: icacls \"X\" "
+              "/remove:g *S-1-1-0");
   }
 }
 
@@ -72,7 +73,7 @@ TEST(DescriptorWindows, FaraListaDeAcces) {
   ASSERT_TRUE(SetSecurityDescriptorDacl(&sd, TRUE, nullptr, FALSE));
   const DescriptorAcces d = windows::DescriptorDin(&sd);
   EXPECT_FALSE(d.areLista);
-  const auto r = JudecaDescriptorul(d, Loc::Deasupra, {}, "folderul X");
+  const auto r = JudecaDescriptorul(d, Loc::Deasupra, {}, "folderul", "X");
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().text().find("nu are listă de acces"), std::string::npos);
 }

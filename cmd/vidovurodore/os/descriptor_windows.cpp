@@ -1,16 +1,13 @@
 // Reading security descriptors and the Administrators group for the folder checks.
 //
-// What real Windows does, which Wine does not show: NetLocalGroupGetMembers lists the group's
-// direct members (local users, domain users and domain groups), and NetUserGetLocalGroups with
-// LG_INCLUDE_INDIRECT the local groups a user reaches through a domain group; a domain account
-// while no domain controller answers cannot be named by LookupAccountSid (ERROR_NONE_MAPPED or
-// ERROR_TRUSTED_RELATIONSHIP_FAILURE), and is then neither trusted nor refused in silence.
+// Who is trusted does not depend on memberships: an administrator's own account keeps its user SID
+// enabled in the unelevated token UAC gives it, and a group made in Administrators is not turned
+// deny-only, so trusting either would let whatever runs unelevated in that session change what the
+// system account runs (judecata_drepturi.h holds the list).
 #include "cmd/vidovurodore/os/descriptor_windows.h"
 
-#include <lm.h>
 #include <sddl.h>
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -25,11 +22,6 @@ struct EliberareLocala {
   void operator()(void* p) const { LocalFree(p); }
 };
 using Local = std::unique_ptr<void, EliberareLocala>;
-
-struct EliberareNet {
-  void operator()(void* p) const { NetApiBufferFree(p); }
-};
-using BufferNet = std::unique_ptr<void, EliberareNet>;
 
 // The SID an entry names, wherever its type puts it; empty for a type whose layout is not read.
 std::string SidulIntrarii(const ACE_HEADER* antet) {
@@ -64,19 +56,6 @@ std::string SidulIntrarii(const ACE_HEADER* antet) {
     return "";
   }
   return TextSid(sid);
-}
-
-std::string NumeDe(PSID sid, SID_NAME_USE* fel, DWORD* cod) {
-  wchar_t nume[256];
-  wchar_t domeniu[256];
-  DWORD n = 256;
-  DWORD m = 256;
-  if (!LookupAccountSidW(nullptr, sid, nume, &n, domeniu, &m, fel)) {
-    *cod = GetLastError();
-    return "";
-  }
-  *cod = 0;
-  return platforma::Ingust(domeniu[0] ? std::wstring(domeniu) + L"\\" + nume : nume);
 }
 
 }  // namespace
@@ -129,67 +108,14 @@ platforma::Poate<DescriptorAcces> DescriptorDinSddl(const std::wstring& sddl) {
   return DescriptorDin(sd);
 }
 
-Apartenenta InAdministratori(const std::string& text) {
-  PSID s = nullptr;
-  if (!ConvertStringSidToSidW(platforma::Lat(text).c_str(), &s)) return Apartenenta::Necunoscut;
-  const Local sid(s);
-  SID_NAME_USE fel{};
-  DWORD cod = 0;
-  const std::string cont = NumeDe(s, &fel, &cod);
-  if (cont.empty()) return Apartenenta::Necunoscut;
-  BYTE administratori[SECURITY_MAX_SID_SIZE];
-  DWORD n = sizeof administratori;
-  if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administratori, &n)) {
-    return Apartenenta::Necunoscut;
-  }
-  SID_NAME_USE felGrup{};
-  wchar_t grup[256];
-  wchar_t domeniu[256];
-  DWORD g = 256;
-  DWORD m = 256;
-  if (!LookupAccountSidW(nullptr, administratori, grup, &g, domeniu, &m, &felGrup)) {
-    return Apartenenta::Necunoscut;
-  }
-  // The group's own members: local and domain users, domain groups.
-  LPBYTE buf = nullptr;
-  DWORD citite = 0;
-  DWORD total = 0;
-  if (NetLocalGroupGetMembers(nullptr, grup, 0, &buf, MAX_PREFERRED_LENGTH, &citite, &total,
-                              nullptr) == NERR_Success) {
-    const BufferNet membri(buf);
-    const auto* m0 = reinterpret_cast<const LOCALGROUP_MEMBERS_INFO_0*>(buf);
-    for (DWORD i = 0; i < citite; ++i) {
-      if (EqualSid(m0[i].lgrmi0_sid, s)) return Apartenenta::Da;
-    }
-  }
-  if (fel != SidTypeUser) return Apartenenta::Nu;
-  // A user in it through a domain group.
-  buf = nullptr;
-  if (NetUserGetLocalGroups(nullptr, platforma::Lat(cont).c_str(), 0, LG_INCLUDE_INDIRECT, &buf,
-                            MAX_PREFERRED_LENGTH, &citite, &total) != NERR_Success) {
-    return Apartenenta::Nu;
-  }
-  const BufferNet grupuri(buf);
-  const auto* u0 = reinterpret_cast<const LOCALGROUP_USERS_INFO_0*>(buf);
-  for (DWORD i = 0; i < citite; ++i) {
-    if (CompareStringOrdinal(u0[i].lgrui0_name, -1, grup, -1, TRUE) == CSTR_EQUAL) {
-      return Apartenenta::Da;
-    }
-  }
-  return Apartenenta::Nu;
-}
-
 Increderea IncredereaMasinii() {
   Increderea i;
+  // Wine runs everything as one account and shows it as the owner of every file of its Unix user:
+  // there, and only there, that account stands for the owners Wine does not keep.
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return i;
   std::vector<BYTE> eu = UtilizatorulMeu();
-  if (!eu.empty()) i.eu = TextSid(eu.data());
-  // One walk asks about the same few accounts at every step.
-  auto memorie = std::make_shared<std::map<std::string, Apartenenta>>();
-  i.administrator = [memorie](const std::string& sid) {
-    const auto gasit = memorie->find(sid);
-    if (gasit != memorie->end()) return gasit->second;
-    return memorie->emplace(sid, InAdministratori(sid)).first->second;
-  };
+  if (!eu.empty()) i.proprietarulLuiWine = TextSid(eu.data());
   return i;
 }
 

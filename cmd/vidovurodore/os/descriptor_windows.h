@@ -1,5 +1,5 @@
-// A real security descriptor as the portable model the folder checks judge, and the membership
-// of an account in BUILTIN\Administrators as this machine answers it.
+// A real security descriptor as the portable model the folder checks judge, and what else this
+// machine trusts.
 #pragma once
 
 #include <windows.h>
@@ -18,11 +18,8 @@ DescriptorAcces DescriptorDin(PSECURITY_DESCRIPTOR sd);
 // A SID in string form; "?" when it cannot be written.
 std::string TextSid(PSID sid);
 
-// Whether `sid` is a member of BUILTIN\Administrators: the group's own members, and for a user
-// also through a domain group that is one (Domain Admins put there by a policy). `Necunoscut`
-// when the machine cannot name the SID.
-Apartenenta InAdministratori(const std::string& sid);
-// What the checks trust on this machine: this process's account and the membership above.
+// What the checks trust beyond the fixed list: nothing on Windows; under Wine, the one account it
+// names as every file's owner.
 Increderea IncredereaMasinii();
 
 }  // namespace vidovurodore::windows

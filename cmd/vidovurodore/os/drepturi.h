@@ -32,10 +32,10 @@ struct LocurileDatelor {
 [[nodiscard]] platforma::Poate<bool> CreeazaFisierPrivat(const std::string& cale);
 
 // --- Security-critical: the checks before anything runs from a place. ---
-// Trusted: the system account, Administrators and whoever is a member of it, TrustedInstaller
-// (which owns the system's own folders) and the account this process runs as (the system account
-// for the service); on POSIX root and this process's user. How one object is judged on Windows:
-// judecata_drepturi.h.
+// Trusted on Windows: the accounts and groups that already hold the machine, never a user's own
+// account nor a group made there (judecata_drepturi.h has the list); on POSIX root alone (and, in a
+// process that is not root, its own user, which only the tests are). Every refusal says what an
+// administrator does about it.
 
 // An error naming the folder when anyone else may write into `folder`, or may replace it or a
 // folder above it (delete or rename it, change its rules, own it; a drive's root is never deleted),

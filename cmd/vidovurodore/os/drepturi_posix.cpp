@@ -102,16 +102,19 @@ Poate<void> VerificaPasul(const std::string& cale, bool tinta, std::string_view 
   if (S_ISLNK(st.st_mode)) {
     return Esec(inceput + " e o legătură simbolică: ce rulează de acolo îl alege ținta ei");
   }
-  if (!DeIncredere(st.st_uid)) {
+  // Root alone, as the service runs: a user's own files are not trusted even when that user runs
+  // the check (diagnostic), and neither is a group other than root's.
+  if (st.st_uid != 0) {
     return Esec(inceput + " poate fi schimbat și de alții decât root: proprietarul are uid " +
-                std::to_string(st.st_uid));
+                std::to_string(st.st_uid) + "; de făcut, ca root: chown root:root \"" + cale +
+                "\"");
   }
-  const bool grupStrain = (st.st_mode & S_IWGRP) && st.st_gid != 0 && st.st_gid != ::getegid();
+  const bool grupStrain = (st.st_mode & S_IWGRP) && st.st_gid != 0;
   const bool oricine =
       (st.st_mode & S_IWOTH) && (tinta || !S_ISDIR(st.st_mode) || !(st.st_mode & S_ISVTX));
   if (grupStrain || oricine) {
     return Esec(inceput + " poate fi schimbat și de alții decât root: mod " +
-                Octal(st.st_mode & 07777));
+                Octal(st.st_mode & 07777) + "; de făcut, ca root: chmod go-w \"" + cale + "\"");
   }
   return {};
 }

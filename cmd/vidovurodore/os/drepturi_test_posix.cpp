@@ -2,6 +2,7 @@
 // from, tried with real modes, owners and links (the cases with another owner need root).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -44,7 +45,9 @@ TEST(DrepturiPosix, VerificaProprietariiSiModurileDeLaRadacina) {
   const std::vector<CazDrepturi> cazuri = {
       {"0755 al lui root", [&] { return Folder(d, "bun", 0755); }, false, ""},
       {"oricine scrie", [&] { return Folder(d, "deschis", 0777); }, false,
-       "folderul " + d.sub("deschis") + " poate fi schimbat și de alții decât root: mod 0777"},
+       "folderul " + d.sub("deschis") +
+           " poate fi schimbat și de alții decât root: mod 0777; de făcut, ca root: chmod go-w \"" +
+           d.sub("deschis") + "\""},
       {"un grup străin scrie",
        [&] {
          const std::string f = Folder(d, "grup", 0775);
@@ -59,7 +62,11 @@ TEST(DrepturiPosix, VerificaProprietariiSiModurileDeLaRadacina) {
          EXPECT_EQ(::chown(f.c_str(), kNobody, kNobody), 0);
          return f;
        },
-       false, "proprietarul are uid 65534"},
+       false,
+       "folderul " + d.sub("strain") +
+           " poate fi schimbat și de alții decât root: proprietarul are uid 65534; de făcut, ca "
+           "root: chown root:root \"" +
+           d.sub("strain") + "\""},
       {"un folder de deasupra deschis tuturor",
        [&] {
          Folder(d, "sus", 0777);
@@ -106,6 +113,30 @@ TEST(DrepturiPosix, VerificaProprietariiSiModurileDeLaRadacina) {
        true, "folderul " + d.sub("h") + " poate fi schimbat"},
   };
   VerificaCazurile(cazuri);
+}
+
+// The check run by a user (diagnostic) judges as the service does: what that user owns is not
+// trusted because it is theirs. Run in a child that becomes nobody.
+TEST(DrepturiPosix, UtilizatorulCareVerificaNuEsteDeIncredere) {
+  VIDOVURODORE_CERE(::geteuid() == 0, "another user needs root");
+  suport::DirectorTemporar d;
+  Mod(platforma::TextCale(d.cale()), 0755);
+  const std::string al = Folder(d, "al-lui", 0755);
+  ASSERT_EQ(::chown(al.c_str(), kNobody, kNobody), 0);
+  const std::string bun = Folder(d, "bun", 0755);
+  const pid_t copil = ::fork();
+  ASSERT_GE(copil, 0);
+  if (copil == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(10);
+    const auto r = VerificaFolderul(al);
+    const bool refuzat =
+        !r && r.error().text().find("proprietarul are uid 65534") != std::string::npos;
+    ::_exit((refuzat ? 0 : 1) | (VerificaFolderul(bun) ? 0 : 2));
+  }
+  int stare = 0;
+  ASSERT_EQ(::waitpid(copil, &stare, 0), copil);
+  ASSERT_TRUE(WIFEXITED(stare));
+  EXPECT_EQ(WEXITSTATUS(stare), 0) << "1: its own folder trusted; 2: root's refused";
 }
 
 TEST(DrepturiPosix, ModurileSePunSiPeCeExistaDeja) {

@@ -67,6 +67,16 @@ TEST(DrepturiWindows, VerificaRegulileDeLaRadacina) {
          return platforma::Alatura(d.sub("f"), "bun.exe");
        },
        true, ""},
+      {"o bibliotecă de lângă scrisă de oricine",
+       [&] {
+         suport::ScrieFisierTest(platforma::Alatura(d.sub("b"), "bun.exe"), "x");
+         const std::string dll = platforma::Alatura(d.sub("b"), "Ajutor.DLL");
+         suport::ScrieFisierTest(dll, "x");
+         suport::DaTuturor(dll);
+         return platforma::Alatura(d.sub("b"), "bun.exe");
+       },
+       true,
+       "fișierul " + platforma::Alatura(d.sub("b"), "Ajutor.DLL") + " poate fi scris sau înlocuit"},
       {"fișier scris de oricine",
        [&] {
          const std::string f = platforma::Alatura(d.sub("g"), "rau.exe");

@@ -276,7 +276,7 @@ Poate<void> VerificaObiectul(const std::string& cale, const std::string& fel, Lo
                                   nullptr, nullptr, nullptr, &sd);
   const Local pastrat(sd);
   if (r != ERROR_SUCCESS) return Esec(EroareDe("drepturile lui", cale, r));
-  return JudecaDescriptorul(windows::DescriptorDin(sd), loc, incredere, inceput);
+  return JudecaDescriptorul(windows::DescriptorDin(sd), loc, incredere, fel, cale);
 }
 
 // Every step from the drive's root to `cale`, by the path as it is written: a link on the way
@@ -410,8 +410,33 @@ Poate<void> VerificaFolderul(const std::string& folder) {
   return VerificaDrumul(folder, "folderul");
 }
 
+namespace {
+
+// The libraries beside a program, which its loader takes from its folder before the system's own
+// (all of them: which ones it loads is the program's to say and may change with a version), each
+// judged as the program itself.
+Poate<void> VerificaBibliotecileDeLanga(const std::string& fisier) {
+  const std::string folder = platforma::DirectorulLui(fisier);
+  auto h = DeschideObiectul(folder, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES);
+  if (!h) return Esec(h.error());
+  const Increderea incredere = windows::IncredereaMasinii();
+  Poate<void> primul;
+  PentruFiecare(*h, [&](const std::wstring& nume, DWORD atribute, DWORD) {
+    if (!primul || (atribute & FILE_ATTRIBUTE_DIRECTORY) || nume.size() < 4 ||
+        CompareStringOrdinal(nume.c_str() + nume.size() - 4, 4, L".dll", 4, TRUE) != CSTR_EQUAL) {
+      return;
+    }
+    primul = VerificaObiectul(platforma::Alatura(folder, platforma::Ingust(nume)), "fișierul",
+                              Loc::FisierulRulat, incredere);
+  });
+  return primul;
+}
+
+}  // namespace
+
 Poate<void> VerificaFisierul(const std::string& fisier) {
-  return VerificaDrumul(fisier, "fișierul");
+  if (auto r = VerificaDrumul(fisier, "fișierul"); !r) return r;
+  return VerificaBibliotecileDeLanga(Normala(fisier));
 }
 
 Poate<void> StergeFaraLegaturi(const std::string& deSters) {

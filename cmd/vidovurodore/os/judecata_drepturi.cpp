@@ -52,24 +52,60 @@ std::uint32_t Interzise(Loc loc) {
   return ~std::uint32_t{0};
 }
 
-constexpr std::string_view kTrustedInstaller =
-    "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+constexpr std::uint8_t kMostenireFisiere = 0x01;  // OBJECT_INHERIT_ACE
+constexpr std::uint8_t kMostenit = 0x10;          // INHERITED_ACE
 
-// Groups whose members are any user at all: trusted whatever a membership lookup says.
-constexpr std::array<std::string_view, 12> kNiciodata = {
-    "S-1-1-0",       // Everyone
-    "S-1-5-32-545",  // Users
-    "S-1-5-32-546",  // Guests
-    "S-1-5-11",      // Authenticated Users
-    "S-1-5-4",       // INTERACTIVE
-    "S-1-5-2",       // NETWORK
-    "S-1-5-7",       // ANONYMOUS LOGON
-    "S-1-5-14",      // REMOTE INTERACTIVE LOGON
-    "S-1-2-0",       // LOCAL
-    "S-1-2-1",       // CONSOLE LOGON
-    "S-1-3-0",       // CREATOR OWNER, meaningless outside an inherit-only entry
-    "S-1-5-32-547",  // Power Users
+constexpr std::string_view kAdministratori = "S-1-5-32-544";
+constexpr std::string_view kCreatorOwner = "S-1-3-0";
+constexpr std::string_view kOwnerRights = "S-1-3-4";
+
+// The allow-list. Those who already hold the machine: the system account, Administrators, and
+// TrustedInstaller (which owns the system's own folders); and the administrators' groups that UAC
+// leaves in an unelevated token only to deny, so that nothing run without elevation acts through
+// them. Of that list only the groups whose members administer the machine or the domain anyway:
+// Backup Operators restore any file past its rules; Account, Server and Print Operators exist on
+// domain controllers, which their members can take over. Left out of it, and refused: Power Users,
+// Network Configuration and Cryptographic Operators, Pre-Windows 2000 Compatible Access (which may
+// hold Everyone), RAS servers, Cert Publishers, Group Policy Creator Owners and the domain
+// controllers' groups: none of them administers this machine.
+constexpr std::array<std::string_view, 7> kIncredere = {
+    "S-1-5-18",                                                        // SYSTEM
+    kAdministratori,                                                   // BUILTIN\Administrators
+    "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",  // TrustedInstaller
+    "S-1-5-32-548",                                                    // Account Operators
+    "S-1-5-32-549",                                                    // Server Operators
+    "S-1-5-32-550",                                                    // Print Operators
+    "S-1-5-32-551",                                                    // Backup Operators
 };
+// Domain Admins, Schema Admins, Enterprise Admins: the same relative ids in any domain.
+constexpr std::array<std::string_view, 3> kAdministratoriDomeniului = {"-512", "-518", "-519"};
+
+// A domain's SID and a relative id: "S-1-5-21-" and four numbers.
+bool DinDomeniu(std::string_view sid) {
+  constexpr std::string_view kDomeniu = "S-1-5-21-";
+  if (!sid.starts_with(kDomeniu)) return false;
+  sid.remove_prefix(kDomeniu.size());
+  int numere = 1;
+  for (const char c : sid) {
+    if (c == '-') {
+      ++numere;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  return numere == 4 && !sid.starts_with('-') && !sid.ends_with('-') &&
+         sid.find("--") == std::string_view::npos;
+}
+
+bool DeIncredere(std::string_view sid, const Increderea& incredere) {
+  if (std::ranges::find(kIncredere, sid) != kIncredere.end()) return true;
+  if (DinDomeniu(sid)) {
+    for (const auto rid : kAdministratoriDomeniului) {
+      if (sid.ends_with(rid)) return true;
+    }
+  }
+  return !incredere.proprietarulLuiWine.empty() && sid == incredere.proprietarulLuiWine;
+}
 
 std::string Hex(std::uint32_t m) {
   static constexpr char kCifre[] = "0123456789abcdef";
@@ -91,57 +127,66 @@ std::string NumeleTipului(std::uint8_t tip) {
   }
 }
 
-// Empty when `sid` is trusted, else why not (the SID and, when the machine cannot place it,
-// that too).
-std::string DeCe(const std::string& sid, const Increderea& incredere) {
-  const bool niciodata = std::ranges::find(kNiciodata, sid) != kNiciodata.end();
-  if (!niciodata) {
-    // OWNER RIGHTS stands for the owner, who is judged on its own.
-    if (sid == "S-1-5-18" || sid == "S-1-5-32-544" || sid == "S-1-3-4" ||
-        sid == kTrustedInstaller || (!incredere.eu.empty() && sid == incredere.eu)) {
-      return "";
-    }
-    if (incredere.administrator) {
-      switch (incredere.administrator(sid)) {
-        case Apartenenta::Da:
-          return "";
-        case Apartenenta::Nu:
-          break;
-        case Apartenenta::Necunoscut:
-          return sid +
-                 " (contul nu poate fi găsit pe mașina aceasta: nu se știe dacă e administrator)";
-      }
-    }
+// What an administrator does about a refusal of `cale`, in an elevated prompt.
+std::string DeFacutProprietar(const std::string& cale) {
+  return "; de făcut, ca administrator: icacls \"" + cale +
+         "\" /setowner *S-1-5-32-544 (proprietar Administrators)";
+}
+
+std::string DeFacutIntrare(const std::string& cale, const IntrareAcces& e) {
+  const std::string citat = "icacls \"" + cale + "\"";
+  const std::string scoate = e.cine.empty() ? citat + " /reset" : citat + " /remove:g *" + e.cine;
+  // An inherited entry is removed only once the object stops taking its folder's entries.
+  if (e.steaguri & kMostenit) {
+    return "; de făcut, ca administrator: " + citat + " /inheritance:d, apoi " + scoate +
+           " (sau scoateți intrarea de pe folderul de deasupra)";
   }
-  return sid.empty() ? "necunoscut" : sid;
+  return "; de făcut, ca administrator: " + scoate;
 }
 
 }  // namespace
 
 // --- Security-critical: the judgement of one object on the path. ---
 Poate<void> JudecaDescriptorul(const DescriptorAcces& d, Loc loc, const Increderea& incredere,
-                               const std::string& obiect) {
-  const std::string schimbat =
-      obiect + " poate fi scris sau înlocuit și de alții decât sistemul și administratorii: ";
-  if (const std::string strain = DeCe(d.proprietar, incredere); !strain.empty()) {
-    return Esec(schimbat + "proprietarul e " + strain);
+                               const std::string& fel, const std::string& cale) {
+  const std::string schimbat = fel + " " + cale +
+                               " poate fi scris sau înlocuit și de alții decât sistemul și "
+                               "administratorii: ";
+  // OWNER RIGHTS stands for the owner, so it is trusted only with the owner.
+  if (!DeIncredere(d.proprietar, incredere)) {
+    return Esec(schimbat + "proprietarul e " +
+                (d.proprietar.empty() ? std::string("necunoscut") : d.proprietar) +
+                DeFacutProprietar(cale));
   }
-  if (!d.areLista) return Esec(schimbat + "nu are listă de acces");
+  if (!d.areLista) {
+    return Esec(schimbat + "nu are listă de acces; de făcut, ca administrator: icacls \"" + cale +
+                "\" /reset");
+  }
   const std::uint32_t interzise = Interzise(loc);
   for (const IntrareAcces& e : d.intrari) {
-    if (e.steaguri & kDoarMostenit) continue;
+    std::uint32_t oprite = interzise;
+    if (e.steaguri & kDoarMostenit) {
+      // What a program's folder passes to the files written into it later (a library an installer
+      // puts beside the program) is judged as the program's own rules.
+      if (loc != Loc::FolderulRularii || !(e.steaguri & kMostenireFisiere) ||
+          e.cine == kCreatorOwner) {
+        continue;
+      }
+      oprite = Interzise(Loc::FisierulRulat);
+    }
     if (std::ranges::find(kInterzice, e.tip) != kInterzice.end()) continue;
     if (e.tip != kPermite && e.tip != kPermiteCuConditie) {
       // An object-type entry without an object type allows like a plain one: what cannot be
       // read is taken to allow everything.
       return Esec(schimbat + "o intrare de tipul " + NumeleTipului(e.tip) + " (" +
                   (e.cine.empty() ? std::string("cont necitit") : e.cine) + ", " + Hex(e.masca) +
-                  ") permite ceva ce verificarea nu citește");
+                  ") permite ceva ce verificarea nu citește" + DeFacutIntrare(cale, e));
     }
-    if ((e.masca & interzise) == 0) continue;
-    if (const std::string strain = DeCe(e.cine, incredere); !strain.empty()) {
-      return Esec(schimbat + strain + " are " + Hex(e.masca));
-    }
+    if ((e.masca & oprite) == 0) continue;
+    if (e.cine == kOwnerRights || DeIncredere(e.cine, incredere)) continue;
+    return Esec(schimbat + (e.cine.empty() ? std::string("necunoscut") : e.cine) + " are " +
+                Hex(e.masca) + ((e.steaguri & kDoarMostenit) ? " pe fișierele scrise aici" : "") +
+                DeFacutIntrare(cale, e));
   }
   return {};
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,24 +31,29 @@ struct DescriptorAcces {
 // the folder a program runs from, or the program's file itself.
 enum class Loc { Radacina, Deasupra, FolderulRularii, FisierulRulat };
 
-// Whether an account or group belongs to BUILTIN\Administrators; `Necunoscut` when the machine
-// cannot resolve the SID (a domain account while the domain is out of reach).
-enum class Apartenenta { Da, Nu, Necunoscut };
-
+// Beyond the fixed list of trusted accounts: nothing on Windows. Under Wine, which keeps no owners
+// and names one account (its Unix user's) the owner of every file, that account; the checks can
+// show nothing about owners there anyway.
 struct Increderea {
-  std::string eu;  // the SID this process runs as; empty: unknown
-  std::function<Apartenenta(const std::string& sid)> administrator;
+  std::string proprietarulLuiWine;
 };
 
 // --- Security-critical: the judgement of one object on the path. ---
-// An error starting with `obiect` ("folderul C:\x") when someone outside the trusted accounts
-// owns the object, or is allowed a right that `loc` forbids, or the list is missing, or holds an
-// allowing entry of a type not read here. Trusted: the system account, Administrators,
-// TrustedInstaller, OWNER RIGHTS, `eu`, and every account or group that `administrator` places in
-// Administrators; never Everyone, Users, Authenticated Users, INTERACTIVE or the like.
+// An error starting with "`fel` `cale`" when someone outside the trusted accounts owns the object,
+// or is allowed a right that `loc` forbids, or the list is missing, or holds an allowing entry of a
+// type not read here; the error ends with what an administrator does about it, with the commands.
+// Trusted, an allow-list: the system account, BUILTIN\Administrators, TrustedInstaller, the
+// administrators' groups that an unelevated token holds only to deny (Domain Admins, Enterprise
+// Admins, Schema Admins; Backup, Account, Server and Print Operators), and OWNER RIGHTS when the
+// owner is trusted. Never a user's own account, never a group made on the machine or in the
+// domain, whatever it is a member of; never Everyone, Users, Authenticated Users, INTERACTIVE or
+// the like. At the folder a program runs from, the inherit-only entries that files written there
+// later take (object inherit) are judged as the program's own, CREATOR OWNER's excepted (it becomes
+// the owner's, judged on its own).
 [[nodiscard]] platforma::Poate<void> JudecaDescriptorul(const DescriptorAcces& d, Loc loc,
                                                         const Increderea& incredere,
-                                                        const std::string& obiect);
+                                                        const std::string& fel,
+                                                        const std::string& cale);
 // --- End of the security-critical stretch. ---
 
 }  // namespace vidovurodore

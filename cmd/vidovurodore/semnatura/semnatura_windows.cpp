@@ -1,4 +1,5 @@
-// Publisher check on Windows: WinVerifyTrustEx for trust, crypt32 for the signer's O and CN.
+// Publisher check on Windows: WinVerifyTrustEx for trust, and the signer's O and CN from the
+// certificate it verified.
 #include <windows.h>
 // wincrypt.h and wintrust.h need windows.h first.
 #include <softpub.h>
@@ -18,7 +19,6 @@
 
 namespace vidovurodore {
 
-using platforma::Eroare;
 using platforma::Poate;
 
 namespace {
@@ -28,53 +28,6 @@ using platforma::EroareWindows;
 [[nodiscard]] Poate<std::wstring> CaleLata(const std::string& cale) {
   if (auto r = verificaCaleaPachetului(cale); !r) return platforma::Esec(r.error());
   return platforma::Lat(cale);
-}
-
-// crypt32.dll from the system folder, never from the program's or the current folder.
-class Modul {
- public:
-  Modul() {
-    wchar_t dir[MAX_PATH];
-    const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) h_ = LoadLibraryW((std::wstring(dir, n) + L"\\crypt32.dll").c_str());
-  }
-  ~Modul() {
-    if (h_ != nullptr) FreeLibrary(h_);
-  }
-  Modul(const Modul&) = delete;
-  Modul& operator=(const Modul&) = delete;
-  FARPROC procedura(const char* nume) const {
-    if (h_ == nullptr) return nullptr;
-    return GetProcAddress(h_, nume);
-  }
-
- private:
-  HMODULE h_ = nullptr;
-};
-
-const Modul& Crypt32() {
-  static const Modul m;  // loaded on first use, kept for the process
-  return m;
-}
-
-using FnCryptMsgGetParam = BOOL(WINAPI*)(HCRYPTMSG, DWORD, DWORD, void*, DWORD*);
-using FnCryptMsgClose = BOOL(WINAPI*)(HCRYPTMSG);
-
-template <class Fn>
-Fn Procedura(const char* nume) {
-  // Through void (*)(): the one function-pointer type that converts to any other silently.
-  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(Crypt32().procedura(nume)));
-}
-
-FnCryptMsgGetParam CryptMsgGetParamDinModul() {
-  static const auto f = Procedura<FnCryptMsgGetParam>("CryptMsgGetParam");
-  if (f == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
-  return f;
-}
-
-FnCryptMsgClose CryptMsgCloseDinModul() {
-  static const auto f = Procedura<FnCryptMsgClose>("CryptMsgClose");
-  return f;
 }
 
 // The verification state that WTD_STATEACTION_VERIFY leaves in `date`, released by the
@@ -94,50 +47,16 @@ class StareIncredere {
   WINTRUST_DATA& date_;
 };
 
-class Depozit {
- public:
-  Depozit() = default;
-  ~Depozit() {
-    if (h_ != nullptr) CertCloseStore(h_, 0);
-  }
-  Depozit(const Depozit&) = delete;
-  Depozit& operator=(const Depozit&) = delete;
-  HCERTSTORE* adresa() { return &h_; }
-  HCERTSTORE get() const { return h_; }
-
- private:
-  HCERTSTORE h_ = nullptr;
-};
-
-class Mesaj {
- public:
-  Mesaj() = default;
-  ~Mesaj() {
-    if (h_ == nullptr) return;
-    if (const auto inchide = CryptMsgCloseDinModul(); inchide != nullptr) inchide(h_);
-  }
-  Mesaj(const Mesaj&) = delete;
-  Mesaj& operator=(const Mesaj&) = delete;
-  HCRYPTMSG* adresa() { return &h_; }
-  HCRYPTMSG get() const { return h_; }
-
- private:
-  HCRYPTMSG h_ = nullptr;
-};
-
-class Certificat {
- public:
-  explicit Certificat(PCCERT_CONTEXT c) : c_(c) {}
-  ~Certificat() {
-    if (c_ != nullptr) CertFreeCertificateContext(c_);
-  }
-  Certificat(const Certificat&) = delete;
-  Certificat& operator=(const Certificat&) = delete;
-  PCCERT_CONTEXT get() const { return c_; }
-
- private:
-  PCCERT_CONTEXT c_;
-};
+// One attribute of the certificate's subject by its dotted identifier; empty when absent.
+std::string atributCertificat(PCCERT_CONTEXT cert, const std::string& oid) {
+  std::string tip = oid;  // a NUL-terminated 8-bit copy
+  void* param = tip.data();
+  const DWORD n = CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0, param, nullptr, 0);
+  if (n <= 1) return {};
+  std::wstring buf(n, L'\0');
+  CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0, param, buf.data(), n);
+  return platforma::Ingust(std::wstring_view(buf.c_str()));
+}
 
 // --- Security-critical: the system's trust in the file's Authenticode signature.
 
@@ -160,13 +79,43 @@ std::optional<HRESULT> eroareaLantului(DWORD biti) {
   return std::nullopt;
 }
 
+// Whether the signer's certificate is good for code signing: a certificate that names its usages
+// must name this one; one that names none is good for all, as Windows takes it.
+[[nodiscard]] Poate<void> pentruSemnareaCodului(PCCERT_CONTEXT cert) {
+  DWORD n = 0;
+  if (!CertGetEnhancedKeyUsage(cert, 0, nullptr, &n)) {
+    // No usages named: good for all.
+    if (GetLastError() == static_cast<DWORD>(CRYPT_E_NOT_FOUND)) return {};
+    return platforma::Esec(EroareWindows(GetLastError()));
+  }
+  std::vector<std::uint64_t> buf((n + 7) / 8);
+  auto* utilizari = reinterpret_cast<CERT_ENHKEY_USAGE*>(buf.data());
+  // The call below says "all usages" only through the last error, which it leaves alone on
+  // success: an error left from before must not read as that.
+  SetLastError(ERROR_SUCCESS);
+  if (!CertGetEnhancedKeyUsage(cert, 0, utilizari, &n)) {
+    return platforma::Esec(EroareWindows(GetLastError()));
+  }
+  // An empty list with CRYPT_E_NOT_FOUND also means all usages; an empty one without it, none.
+  if (utilizari->cUsageIdentifier == 0 && GetLastError() == static_cast<DWORD>(CRYPT_E_NOT_FOUND)) {
+    return {};
+  }
+  for (DWORD i = 0; i < utilizari->cUsageIdentifier; ++i) {
+    if (std::string_view(utilizari->rgpszUsageIdentifier[i]) == szOID_PKIX_KP_CODE_SIGNING) {
+      return {};
+    }
+  }
+  return platforma::Esec(EroareWindows(static_cast<DWORD>(CERT_E_WRONG_USAGE)));
+}
+
 // The chain that WinVerifyTrustEx built for the first signer (at the signature's time stamp, when
 // it has one), judged again: its own error bits and the Authenticode policy, then the signer's
 // certificate for code signing (a certificate that names its usages must name this one; one that
 // names none is good for all, as Windows takes it). Windows' own verification has already done all
 // of it, so there this refuses nothing more; Wine's does none of it, and accepts a signer whose
-// chain reaches no trusted root.
-[[nodiscard]] Poate<void> verificaLantul(HANDLE stare) {
+// chain reaches no trusted root. The publisher is read from that same certificate, the one whose
+// chain was verified, never from a second reading of the file.
+[[nodiscard]] Poate<Semnatar> verificaLantul(HANDLE stare) {
   CRYPT_PROVIDER_DATA* date = WTHelperProvDataFromStateData(stare);
   CRYPT_PROVIDER_SGNR* semnatar =
       date == nullptr ? nullptr : WTHelperGetProvSignerFromChain(date, 0, FALSE, 0);
@@ -189,29 +138,12 @@ std::optional<HRESULT> eroareaLantului(DWORD biti) {
   if (verdict.dwError != 0) return platforma::Esec(EroareWindows(verdict.dwError));
 
   const PCCERT_CONTEXT cert = semnatar->pChainContext->rgpChain[0]->rgpElement[0]->pCertContext;
-  DWORD n = 0;
-  if (!CertGetEnhancedKeyUsage(cert, 0, nullptr, &n)) {
-    // No usages named: good for all.
-    if (GetLastError() == static_cast<DWORD>(CRYPT_E_NOT_FOUND)) return {};
-    return platforma::Esec(EroareWindows(GetLastError()));
-  }
-  std::vector<std::uint64_t> buf((n + 7) / 8);
-  auto* utilizari = reinterpret_cast<CERT_ENHKEY_USAGE*>(buf.data());
-  if (!CertGetEnhancedKeyUsage(cert, 0, utilizari, &n)) {
-    return platforma::Esec(EroareWindows(GetLastError()));
-  }
-  // An empty list with CRYPT_E_NOT_FOUND also means all usages; an empty one without it, none.
-  if (utilizari->cUsageIdentifier == 0 && GetLastError() == static_cast<DWORD>(CRYPT_E_NOT_FOUND)) {
-    return {};
-  }
-  for (DWORD i = 0; i < utilizari->cUsageIdentifier; ++i) {
-    if (std::string_view(utilizari->rgpszUsageIdentifier[i]) == szOID_PKIX_KP_CODE_SIGNING) {
-      return {};
-    }
-  }
-  return platforma::Esec(EroareWindows(static_cast<DWORD>(CERT_E_WRONG_USAGE)));
+  if (auto r = pentruSemnareaCodului(cert); !r) return platforma::Esec(r.error());
+  return Semnatar{atributCertificat(cert, "2.5.4.10"), atributCertificat(cert, "2.5.4.3")};
 }
-[[nodiscard]] Poate<void> verificaIncrederea(const std::string& cale) {
+
+// The signer of the file, once the system trusts its signature.
+[[nodiscard]] Poate<Semnatar> verificaIncrederea(const std::string& cale) {
   auto lata = CaleLata(cale);
   if (!lata) return platforma::Esec(lata.error());
 
@@ -245,68 +177,11 @@ std::optional<HRESULT> eroareaLantului(DWORD biti) {
 }
 // --- End of the security-critical part.
 
-// One attribute of the certificate's subject by its dotted identifier; empty when absent.
-std::string atributCertificat(PCCERT_CONTEXT cert, const std::string& oid) {
-  std::string tip = oid;  // a NUL-terminated 8-bit copy
-  void* param = tip.data();
-  const DWORD n = CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0, param, nullptr, 0);
-  if (n <= 1) return {};
-  std::wstring buf(n, L'\0');
-  CertGetNameStringW(cert, CERT_NAME_ATTR_TYPE, 0, param, buf.data(), n);
-  return platforma::Ingust(std::wstring_view(buf.c_str()));
-}
-
-[[nodiscard]] Poate<Semnatar> semnatarulFisierului(const std::string& cale) {
-  auto lata = CaleLata(cale);
-  if (!lata) return platforma::Esec(lata.error());
-
-  // Declared in this order so the release runs certificate, message, store.
-  Depozit depozit;
-  Mesaj mesaj;
-  DWORD codare = 0, continut = 0, format = 0;
-  if (!CryptQueryObject(CERT_QUERY_OBJECT_FILE, lata->c_str(),
-                        CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED, CERT_QUERY_FORMAT_FLAG_BINARY,
-                        0, &codare, &continut, &format, depozit.adresa(), mesaj.adresa(),
-                        nullptr)) {
-    return platforma::Esec(
-        Eroare::Inveleste("semnătura nu se poate citi: ", EroareWindows(GetLastError())));
-  }
-
-  const auto semnatarNecitit = [](DWORD cod) {
-    return platforma::Esec("semnatarul nu se poate citi: " + EroareWindows(cod).text());
-  };
-  const auto getParam = CryptMsgGetParamDinModul();
-  if (getParam == nullptr) return semnatarNecitit(GetLastError());
-  DWORD marime = 0;
-  if (!getParam(mesaj.get(), CMSG_SIGNER_INFO_PARAM, 0, nullptr, &marime) || marime == 0) {
-    return semnatarNecitit(GetLastError());
-  }
-  // 8-byte units: the signer information is a structure of pointers and must be aligned.
-  std::vector<std::uint64_t> buf((marime + 7) / 8);
-  if (!getParam(mesaj.get(), CMSG_SIGNER_INFO_PARAM, 0, buf.data(), &marime)) {
-    return semnatarNecitit(GetLastError());
-  }
-  const auto* info = reinterpret_cast<const CMSG_SIGNER_INFO*>(buf.data());
-
-  CERT_INFO cheie{};
-  cheie.Issuer = info->Issuer;
-  cheie.SerialNumber = info->SerialNumber;
-  Certificat cert(CertFindCertificateInStore(depozit.get(), X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
-                                             0, CERT_FIND_SUBJECT_CERT, &cheie, nullptr));
-  if (cert.get() == nullptr) {
-    return platforma::Esec(Eroare::Inveleste("certificatul semnatarului lipsește din semnătură: ",
-                                             EroareWindows(GetLastError())));
-  }
-  return Semnatar{atributCertificat(cert.get(), "2.5.4.10"),
-                  atributCertificat(cert.get(), "2.5.4.3")};
-}
-
 }  // namespace
 
 Poate<void> verificaSemnaturaOS(const std::string& cale) {
-  if (auto r = verificaIncrederea(cale); !r) return platforma::Esec(faraIncredere(r.error()));
-  auto semnatar = semnatarulFisierului(cale);
-  if (!semnatar) return platforma::Esec(semnatar.error());
+  auto semnatar = verificaIncrederea(cale);
+  if (!semnatar) return platforma::Esec(faraIncredere(semnatar.error()));
   return verificaSemnatarul(*semnatar);
 }
 
