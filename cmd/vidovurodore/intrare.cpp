@@ -111,7 +111,7 @@ int Intrare(const std::vector<std::string>& cuvinte, std::ostream& out, std::ost
           "[garda] utilizare: vidovurodore garda <tinta> <pachet> <pachet-vechi|\"\">");
       return 2;
     }
-    ruleazaGarda(dir, rest[0], rest[1], rest[2]);
+    ruleazaRolulGarda(dir, rest[0], rest[1], rest[2]);
     inchide();
     return 0;
   }

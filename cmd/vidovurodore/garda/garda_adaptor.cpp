@@ -222,12 +222,12 @@ Poate<void> gardaSistem::Intoarce() {
   return p_->Intoarce();
 }
 
-void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std::string& cale,
-                    const std::string& caleVeche,
-                    const std::function<std::unique_ptr<actualizare::Sistem>()>& construieste,
-                    const actualizare::Ceas& acum, const actualizare::Pauza& asteapta,
-                    const std::function<Poate<void>()>& locuri,
-                    actualizare::JurnalEvenimente* evenimente) {
+void ruleazaRolulGardaCu(const std::string& dir, const std::string& tinta, const std::string& cale,
+                         const std::string& caleVeche,
+                         const std::function<std::unique_ptr<actualizare::Sistem>()>& construieste,
+                         const actualizare::Ceas& acum, const actualizare::Pauza& asteapta,
+                         const std::function<Poate<void>()>& locuri,
+                         actualizare::JurnalEvenimente* evenimente) {
   Jurnal("[garda] încep " + tinta + " din " + numeDeBaza(cale) +
          " (întoarcere: " + platforma::Citat(numeDeBaza(caleVeche)) + ")");
   actualizare::Rezultat rez;
@@ -262,11 +262,11 @@ std::unique_ptr<actualizare::Sistem> sistemGardaOS(const std::string& dir, const
   return gardaNoua(dir, tinta, cale, primitiveOS(dir, caleVeche));
 }
 
-void ruleazaGarda(const std::string& dir, const std::string& tinta, const std::string& cale,
-                  const std::string& caleVeche) {
+void ruleazaRolulGarda(const std::string& dir, const std::string& tinta, const std::string& cale,
+                       const std::string& caleVeche) {
   aplicaDrepturile(dir, "[garda]");
   const auto evenimente = jurnalEvenimenteOS("[garda]");
-  ruleazaGardaCu(
+  ruleazaRolulGardaCu(
       dir, tinta, cale, caleVeche, [&] { return sistemGardaOS(dir, tinta, cale, caleVeche); },
       ceasulReal, pauzaReala,
       [&]() -> Poate<void> {

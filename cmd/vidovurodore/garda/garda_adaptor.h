@@ -75,18 +75,20 @@ std::unique_ptr<actualizare::Sistem> sistemGardaOS(const std::string& dir, const
                                                    const std::string& cale,
                                                    const std::string& caleVeche);
 
-// One guard transaction for `tinta`, the new package and the old one (empty: none).
-void ruleazaGarda(const std::string& dir, const std::string& tinta, const std::string& cale,
-                  const std::string& caleVeche);
+// The "garda" role of the executable: the data folder's rules set, the places of the packages and
+// the executable checked, then one guard transaction (actualizare::RuleazaGarda) on this machine
+// for `tinta`, the new package and the old one (empty: none), its outcome written to the state.
+void ruleazaRolulGarda(const std::string& dir, const std::string& tinta, const std::string& cale,
+                       const std::string& caleVeche);
 
-// ruleazaGarda with the system built by `construieste` and the given clock and pause. When
+// ruleazaRolulGarda with the system built by `construieste` and the given clock and pause. When
 // `locuri` is given and fails, the run is "blocat" with its reason and nothing is built. What the
 // outcome changes in the state goes to `evenimente`, when given.
-void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std::string& cale,
-                    const std::string& caleVeche,
-                    const std::function<std::unique_ptr<actualizare::Sistem>()>& construieste,
-                    const actualizare::Ceas& acum, const actualizare::Pauza& asteapta,
-                    const std::function<Poate<void>()>& locuri = {},
-                    actualizare::JurnalEvenimente* evenimente = nullptr);
+void ruleazaRolulGardaCu(const std::string& dir, const std::string& tinta, const std::string& cale,
+                         const std::string& caleVeche,
+                         const std::function<std::unique_ptr<actualizare::Sistem>()>& construieste,
+                         const actualizare::Ceas& acum, const actualizare::Pauza& asteapta,
+                         const std::function<Poate<void>()>& locuri = {},
+                         actualizare::JurnalEvenimente* evenimente = nullptr);
 
 }  // namespace vidovurodore
