@@ -116,7 +116,7 @@ class mediuReal final : public actualizare::Mediu {
   }
 
   // One GET to the update server; the body when the status is 200 and the body is at
-  // most `plafon` bytes ("%s: raspuns prea mare" with the address otherwise).
+  // most `plafon` bytes (otherwise the address followed by ": raspuns prea mare").
   [[nodiscard]] Poate<std::string> descarcaLimitat(const std::string& adresa,
                                                    std::uint64_t plafon) const;
 

@@ -20,8 +20,8 @@ void ciclu(const std::string& dir, actualizare::MemorieVerificari* memorie = nul
            actualizare::JurnalEvenimente* evenimente = nullptr);
 // Sets the rules of the data folder `dir` (AplicaDrepturile); a failure is logged behind `rol`.
 void aplicaDrepturile(const std::string& dir, const std::string& rol);
-// Runs `ciclu` and catches whatever escapes it, logging
-// "[vidovurodore] ciclul a căzut: %v".
+// Runs `ciclu` and catches whatever escapes it, logging "[vidovurodore] ciclul a căzut: " and
+// what the exception says.
 void farCadere(const std::function<void()>& ciclu);
 // The running agent's version from its health answer, or empty text; through `paza`.
 std::string versiuneaInstalata(PazaPortului& paza);
