@@ -11,7 +11,6 @@
 #include <memory>
 #include <thread>
 
-#include "cmd/vidovurodore/ciclu/globale_pastrate_test.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "platforma/fisier_atomic.h"
@@ -77,7 +76,6 @@ void CopiazaAcestProgram(const std::string& cale) {
 }
 
 TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
-  GlobalePastrate pastrate;
   suport::DirectorTemporar d;
   struct Curata {
     ~Curata() { omoara(L"ramane.exe"); }
@@ -89,7 +87,7 @@ TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
   m.executabil = d.sub("program/ramane.exe");
   ASSERT_NO_FATAL_FAILURE(CopiazaAcestProgram(m.executabil));
   std::vector<std::vector<std::string>> porniri;
-  pornesteDetasat = [&](const std::string& exe, const std::vector<std::string>& a) {
+  m.dep.pornesteDetasat = [&](const std::string& exe, const std::vector<std::string>& a) {
     porniri.push_back(a);
     return pornesteDetasatOS(exe, a);
   };
@@ -135,7 +133,6 @@ TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
 // everyone write the folder. Windows keeps users from the first two by the folder's rules,
 // which Wine does not enforce.
 TEST(PornesteGardaWindows, CeFaceUnUtilizatorInFolderulGarzii) {
-  GlobalePastrate pastrate;
   suport::DirectorTemporar d;
   struct Curata {
     ~Curata() { omoara(L"ramane.exe"); }
@@ -145,7 +142,8 @@ TEST(PornesteGardaWindows, CeFaceUnUtilizatorInFolderulGarzii) {
   m.executabil = d.sub("program/ramane.exe");
   ASSERT_NO_FATAL_FAILURE(CopiazaAcestProgram(m.executabil));
   std::vector<std::vector<std::string>> porniri;
-  pornesteDetasat = [&](const std::string&, const std::vector<std::string>& a) -> Poate<void> {
+  m.dep.pornesteDetasat = [&](const std::string&,
+                              const std::vector<std::string>& a) -> Poate<void> {
     porniri.push_back(a);
     return {};
   };
