@@ -507,7 +507,7 @@ TEST(GardaIntoarce, OpresteCeRuleazaAcumFaraFerestre) {
   EXPECT_EQ(s.jurnal->linii, std::vector<std::string>{"[garda] bara a ieșit curat"});
 }
 
-TEST(GardaIntoarce, BaraNouaCareNuSeOpresteOpresteIntoarcerea) {
+TEST(GardaIntoarce, AgentulNouCareNuSeOpresteOpresteIntoarcerea) {
   Scena s;
   Garda g(s);
   g.p->liste = {std::vector<procesAgent>{proces(201, "1")}};
