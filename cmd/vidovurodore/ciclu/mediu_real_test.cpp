@@ -69,6 +69,19 @@ TEST_F(MediuRealTest, MediuNou) {
   EXPECT_EQ(m.web.limita(), Durata(120s));
   EXPECT_EQ(m.limitaAgent, Durata(3s));
   EXPECT_EQ(mediuNou(date, {}).Sistem(), "windows");
+
+  // What it is handed is what it checks and asks with.
+  std::vector<std::string> verificate;
+  Dependinte primite;
+  primite.semnatura = [&](const std::string& cale) -> Poate<void> {
+    verificate.push_back(cale);
+    return {};
+  };
+  primite.adresaAgentului = "http://127.0.0.1:1";
+  mediuReal dat = mediuNou(date, primite);
+  EXPECT_TRUE(dat.VerificaSemnaturaSistemului("/x/setup.exe"));
+  EXPECT_EQ(verificate, std::vector<std::string>{"/x/setup.exe"});
+  EXPECT_EQ(dat.dep.adresaAgentului, "http://127.0.0.1:1");
 }
 
 // A server for one case of a table: `cale` under the update root answers `cod` with `corp`
