@@ -24,7 +24,7 @@ constexpr char kNuRaspunde[] = "agentul nu răspunde";
 
 }  // namespace
 
-bool aceeasiBara(const std::string& servea, const std::string& raspunde) {
+bool acelasiAgent(const std::string& servea, const std::string& raspunde) {
   return servea.empty() || raspunde.empty() || servea == raspunde;
 }
 
@@ -41,7 +41,7 @@ std::pair<bool, std::string> asteaptaSanatate(Sistem& s, const std::string& tint
       // Nothing answered: the reason stays as it is.
     } else if (!tinta.empty() && h->Versiune != tinta) {
       ultima = "răspunde versiunea " + h->Versiune;
-    } else if (!r.TunelConectat || h->TunelConectat || !aceeasiBara(r.Servea, h->Sesiune)) {
+    } else if (!r.TunelConectat || h->TunelConectat || !acelasiAgent(r.Servea, h->Sesiune)) {
       // A tunnel is owed only by the same agent that had one before.
       return {true, ""};
     } else {

@@ -39,7 +39,7 @@ std::pair<bool, std::string> asteaptaSanatate(Sistem& s, const std::string& tint
 
 // Whether the agent answering from session `raspunde` is, as far as can be told, the one that
 // served the local port from session `servea` before the installation.
-bool aceeasiBara(const std::string& servea, const std::string& raspunde);
+bool acelasiAgent(const std::string& servea, const std::string& raspunde);
 
 // Records `r` for `tinta`, ended at `acum`, in the state file. An unreadable state file is
 // reported and left untouched.

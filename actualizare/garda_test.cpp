@@ -250,14 +250,14 @@ TEST(Garda, FiecareDrumAlTranzactiei) {
   }
 }
 
-TEST(GardaBara, AceeasiBara) {
+TEST(GardaAgent, AcelasiAgent) {
   struct Caz {
     std::string servea, raspunde;
-    bool aceeasi;
+    bool acelasi;
   };
   for (const Caz& c : std::vector<Caz>{
            {"1", "1", true}, {"1", "2", false}, {"", "2", true}, {"1", "", true}, {"", "", true}}) {
-    EXPECT_EQ(aceeasiBara(c.servea, c.raspunde), c.aceeasi)
+    EXPECT_EQ(acelasiAgent(c.servea, c.raspunde), c.acelasi)
         << "servea=\"" << c.servea << "\" raspunde=\"" << c.raspunde << "\"";
   }
 }

@@ -28,7 +28,7 @@
 #include "actualizare/stare.h"
 #include "bench/lung.h"
 #include "bench/tabel.h"
-#include "cmd/vidovurodore/ciclu/globale.h"
+#include "cmd/vidovurodore/ciclu/dependinte.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
 #include "cmd/vidovurodore/os/executabil.h"
@@ -126,14 +126,15 @@ int Bucla(const std::string& caleSetari) {
                                                  {Server::PachetRau, text("baza_pachet_rau")},
                                                  {Server::ManifestRau, text("baza_manifest_rau")}};
 
-  // What the entry point sets before any role runs; a guard is never started here.
-  bench::lung::SeteazaSemnatura(text("ca"));
+  // What the entry point hands the roles; a guard is never started here.
+  vidovurodore::Dependinte dep;
+  dep.semnatura = bench::lung::Semnatura(text("ca"));
   int garzi = 0;
-  vidovurodore::pornesteDetasat = [&](const std::string&, const std::vector<std::string>&) {
+  dep.pornesteDetasat = [&](const std::string&, const std::vector<std::string>&) {
     ++garzi;
     return platforma::Poate<void>(platforma::Esec("rularea lungă nu pornește garda"));
   };
-  vidovurodore::cheiManifest = actualizare::CheiPublice;
+  dep.chei = actualizare::CheiPublice;
   const auto inchideJurnalul = vidovurodore::pornesteJurnalul(dir);
   const std::string caleStare = Alatura(dir, "stare.json");
 
@@ -155,13 +156,15 @@ int Bucla(const std::string& caleSetari) {
         }
         Scrie(Alatura(dir, "manifest.json"), manifest);
         Scrie(Alatura(dir, "manifest.json.sig"), semnatura);
-        vidovurodore::adresaBarei = agenti.at(si.agent);
+        dep.adresaAgentului = agenti.at(si.agent);
 
         // One cycle as the cycle runner makes it, with this situation's update server.
         vidovurodore::farCadere([&] {
           vidovurodore::mediuReal m(dir, servere.at(si.server));
-          const actualizare::Config cfg{
-              dir, {}, [paza = m.paza] { return vidovurodore::versiuneaInstalata(*paza); }};
+          m.dep = dep;
+          const actualizare::Config cfg{dir, {}, [paza = m.paza, adresa = dep.adresaAgentului] {
+                                          return vidovurodore::versiuneaInstalata(adresa, *paza);
+                                        }};
           actualizare::Ciclu(m, cfg, platforma::Timp::Acum());
         });
 

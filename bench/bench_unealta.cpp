@@ -25,7 +25,7 @@
 #include "actualizare/memorie_verificari.h"
 #include "bench/memorie.h"
 #include "bench/unealta_semnatura.h"
-#include "cmd/vidovurodore/ciclu/globale.h"
+#include "cmd/vidovurodore/ciclu/dependinte.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
 #include "cmd/vidovurodore/os/jurnal_fisier.h"
@@ -58,11 +58,12 @@ int Descarca(const std::vector<std::string>& a) {
 }
 
 int Serviciu(const std::vector<std::string>& a) {
-  // What the entry point sets before any role runs.
-  vidovurodore::semnaturaOS = vidovurodore::verificaSemnaturaOS;
-  vidovurodore::pornesteDetasat = vidovurodore::pornesteDetasatOS;
-  vidovurodore::cheiManifest = actualizare::CheiPublice;
-  vidovurodore::adresaBarei = a[1];
+  // What the entry point hands the roles, with the fake agent's address.
+  vidovurodore::Dependinte dep;
+  dep.semnatura = vidovurodore::verificaSemnaturaOS;
+  dep.pornesteDetasat = vidovurodore::pornesteDetasatOS;
+  dep.chei = actualizare::CheiPublice;
+  dep.adresaAgentului = a[1];
   const std::string dir = a[0];
   const auto inchide = vidovurodore::pornesteJurnalul(dir);
   const int cicluri = std::stoi(a[3]);
@@ -70,7 +71,7 @@ int Serviciu(const std::vector<std::string>& a) {
   vidovurodore::SemnalOprire stop;
   vidovurodore::buclaCu(
       [&] {
-        vidovurodore::ciclu(dir);
+        vidovurodore::ciclu(dir, dep);
         if (++facute >= cicluri) stop.ridica();
       },
       stop, std::chrono::milliseconds(std::stoi(a[2])));
@@ -81,13 +82,14 @@ int Serviciu(const std::vector<std::string>& a) {
 
 int Asteptare(const std::vector<std::string>& a) {
   int verificari = 0;
-  vidovurodore::semnaturaOS = [&](const std::string& cale) {
+  vidovurodore::Dependinte dep;
+  dep.semnatura = [&](const std::string& cale) {
     ++verificari;  // each is one WinVerifyTrustEx verification on Windows
     return vidovurodore::verificaSemnaturaOS(cale);
   };
   bench::IncredeInAutoritate(a[4]);
-  vidovurodore::pornesteDetasat = vidovurodore::pornesteDetasatOS;
-  vidovurodore::adresaBarei = a[1];
+  dep.pornesteDetasat = vidovurodore::pornesteDetasatOS;
+  dep.adresaAgentului = a[1];
   const std::string dir = a[0];
   const int cicluri = std::stoi(a[2]);
   const auto cheie = platforma::DecodeazaBase64(a[3]);
@@ -103,7 +105,7 @@ int Asteptare(const std::vector<std::string>& a) {
     vidovurodore::farCadere([&] {
       // No update server is asked: the stored manifest copy serves.
       vidovurodore::mediuReal m(dir, "http://127.0.0.1:1/descarca/rudad-evorizo");
-      m.local = a[1];
+      m.dep = dep;
       // The agent is a Linux process here, which Wine cannot name as the port's holder.
       m.paza = std::make_shared<vidovurodore::PazaPortului>("[actualizare]", [](std::uint16_t) {
         return vidovurodore::Ascultator{

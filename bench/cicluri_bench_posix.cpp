@@ -12,7 +12,6 @@
 
 #include "actualizare/ciclu.h"
 #include "bench/masuri_posix.h"
-#include "cmd/vidovurodore/ciclu/globale.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
 #include "platforma/timp.h"
@@ -51,7 +50,7 @@ ScenaCicluri::ScenaCicluri(suport::DirectorTemporar& lucru, std::int64_t marime,
   nginx.emplace(std::move(*n));
   baza = nginx->baza();
   portAgent = e2e::PortLiber();
-  vidovurodore::adresaBarei = "http://127.0.0.1:" + std::to_string(portAgent);
+  dep.adresaAgentului = "http://127.0.0.1:" + std::to_string(portAgent);
   agentLa("2.0.15", "{}");
 }
 
@@ -113,23 +112,29 @@ void ScrieStareaCuManifest(const std::string& dir, const std::string& instalata)
   }
 }
 
-void CicluCu(const std::string& dir, const std::string& baza,
+void CicluCu(const std::string& dir, const std::string& baza, const vidovurodore::Dependinte& dep,
              actualizare::MemorieVerificari* memorie) {
   vidovurodore::farCadere([&] {
     vidovurodore::mediuReal m(dir, baza);
-    const actualizare::Config cfg{
-        dir, {}, [paza = m.paza] { return vidovurodore::versiuneaInstalata(*paza); }, memorie};
+    m.dep = dep;
+    const actualizare::Config cfg{dir,
+                                  {},
+                                  [paza = m.paza, adresa = dep.adresaAgentului] {
+                                    return vidovurodore::versiuneaInstalata(adresa, *paza);
+                                  },
+                                  memorie};
     actualizare::Ciclu(m, cfg, platforma::Timp::Acum());
   });
 }
 
-double CpuPeCiclu(const std::string& dir, const std::string& baza, int incalzire, int n,
+double CpuPeCiclu(const std::string& dir, const std::string& baza,
+                  const vidovurodore::Dependinte& dep, int incalzire, int n,
                   actualizare::MemorieVerificari* memorie) {
-  for (int i = 0; i < incalzire; ++i) CicluCu(dir, baza, memorie);
+  for (int i = 0; i < incalzire; ++i) CicluCu(dir, baza, dep, memorie);
   std::vector<double> v;
   for (int i = 0; i < n; ++i) {
     const double t0 = SecundeCpu();
-    CicluCu(dir, baza, memorie);
+    CicluCu(dir, baza, dep, memorie);
     v.push_back(SecundeCpu() - t0);
   }
   return Mediana(v);

@@ -9,6 +9,7 @@
 
 #include "actualizare/memorie_verificari.h"
 #include "actualizare/stare.h"
+#include "cmd/vidovurodore/ciclu/dependinte.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/publicare.h"
 #include "tests/suport/director_temporar.h"
@@ -37,6 +38,9 @@ struct ScenaCicluri {
   std::string program, dir, server, pachete, baza;
   std::optional<e2e::Nginx> nginx;
   int portAgent = 0;
+  // What the cycles are handed: the fake agent's address is put in here, the publisher check by
+  // the measurement.
+  vidovurodore::Dependinte dep;
   std::optional<e2e::AgentFals> agent;
 };
 
@@ -50,11 +54,12 @@ void ScrieStareaCuManifest(const std::string& dir, const std::string& instalata)
 
 // One cycle as the cycle runner makes it (vidovurodore::ciclu), with the update server at `baza`
 // instead of the build's, and the service's memory of checked packages when one is given.
-void CicluCu(const std::string& dir, const std::string& baza,
+void CicluCu(const std::string& dir, const std::string& baza, const vidovurodore::Dependinte& dep,
              actualizare::MemorieVerificari* memorie = nullptr);
 
 // The median CPU seconds of `n` cycles after `incalzire` unmeasured ones.
-double CpuPeCiclu(const std::string& dir, const std::string& baza, int incalzire, int n,
+double CpuPeCiclu(const std::string& dir, const std::string& baza,
+                  const vidovurodore::Dependinte& dep, int incalzire, int n,
                   actualizare::MemorieVerificari* memorie = nullptr);
 
 }  // namespace bench

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "cmd/vidovurodore/ciclu/dependinte.h"
+
 namespace bench::lung {
 
 // What this process holds now: the counts that must not grow in a steady service (descriptors
@@ -22,6 +24,6 @@ std::string FolderulProgramelor(const std::string& temporar);
 
 // The publisher check of the measured loop: the program's own, with the test authority whose
 // certificate (PEM file) is `certificatCa` trusted where the platform's check looks at the chain.
-void SeteazaSemnatura(const std::string& certificatCa);
+vidovurodore::FunctieSemnatura Semnatura(const std::string& certificatCa);
 
 }  // namespace bench::lung

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "bench/lung.h"
-#include "cmd/vidovurodore/ciclu/globale.h"
 #include "cmd/vidovurodore/semnatura/semnatura_posix.h"
 
 namespace bench::lung {
@@ -44,8 +43,8 @@ std::string FolderulProgramelor(const std::string& temporar) {
   return temporar;
 }
 
-void SeteazaSemnatura(const std::string& certificatCa) {
-  vidovurodore::semnaturaOS = [certificatCa](const std::string& cale) {
+vidovurodore::FunctieSemnatura Semnatura(const std::string& certificatCa) {
+  return [certificatCa](const std::string& cale) {
     return vidovurodore::verificaSemnaturaCuAutoritati(cale, certificatCa);
   };
 }

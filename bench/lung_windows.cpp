@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "bench/lung.h"
-#include "cmd/vidovurodore/ciclu/globale.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
 #include "cmd/vidovurodore/semnatura/semnatura.h"
 #include "platforma/fisiere.h"
@@ -96,11 +95,11 @@ std::string FolderulProgramelor(const std::string&) {
   return platforma::VariabilaMediu("ProgramFiles");
 }
 
-void SeteazaSemnatura(const std::string& certificatCa) {
+vidovurodore::FunctieSemnatura Semnatura(const std::string& certificatCa) {
   // The system's check trusts a chain only up to a root in the machine's Root store: the test
   // authority is there while the loop runs.
   static const suport::IncredereTls incredere(certificatCa);
-  vidovurodore::semnaturaOS = vidovurodore::verificaSemnaturaOS;
+  return vidovurodore::verificaSemnaturaOS;
 }
 
 }  // namespace bench::lung

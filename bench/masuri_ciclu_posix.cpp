@@ -20,7 +20,6 @@
 #include "actualizare/stare.h"
 #include "bench/cicluri_bench_posix.h"
 #include "bench/masuri_posix.h"
-#include "cmd/vidovurodore/ciclu/globale.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
 #include "cmd/vidovurodore/semnatura/semnatura_posix.h"
@@ -109,16 +108,16 @@ void Ciclu(const Optiuni& o) {
     std::ofstream f(autoritati, std::ios::binary);
     f << Citeste(X509_get_default_cert_file()) << "\n" << Citeste(ca.certificat());
   }
-  vidovurodore::semnaturaOS = [autoritati](const std::string& cale) {
+  // Steady: the agent runs the channel's version, idle; nothing to do.
+  ScenaCicluri scena(lucru, marime, editor);
+  scena.dep.semnatura = [autoritati](const std::string& cale) {
     return vidovurodore::verificaSemnaturaCuAutoritati(cale, autoritati);
   };
-  // Steady: the agent runs the channel's version, idle; nothing to do.
-  const ScenaCicluri scena(lucru, marime, editor);
   const std::string& dir = scena.dir;
   const std::string& baza = scena.baza;
   ScrieStareaCuManifest(dir, "2.0.15");
   const int cicluri = o.mic ? 2 : 60;
-  const double cpuStabil = CpuPeCiclu(dir, baza, o.mic ? 1 : 3, cicluri);
+  const double cpuStabil = CpuPeCiclu(dir, baza, scena.dep, o.mic ? 1 : 3, cicluri);
   if (const auto s = StareaDin(dir); !s.Faza.empty() || !s.Tinta.empty()) {
     throw std::runtime_error("the steady cycle found work: " + s.Motiv);
   }
@@ -129,7 +128,7 @@ void Ciclu(const Optiuni& o) {
   const std::string perioada = o.mic ? "100" : "500";
   const int cicluriServiciu = o.mic ? 2 : 10;
   const std::vector<std::string> serviciu = {unealta,  "serviciu",
-                                             dir,      vidovurodore::adresaBarei,
+                                             dir,      scena.dep.adresaAgentului,
                                              perioada, std::to_string(cicluriServiciu)};
   const Rulare geaman = Ruleaza(serviciu);
   if (geaman.cod != 0) throw std::runtime_error("the service's loop failed");

@@ -13,7 +13,6 @@
 #include "actualizare/memorie_verificari.h"
 #include "bench/cicluri_bench_posix.h"
 #include "bench/masuri_posix.h"
-#include "cmd/vidovurodore/ciclu/globale.h"
 #include "cmd/vidovurodore/semnatura/semnatura_posix.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/publicare.h"
@@ -34,17 +33,17 @@ void Verificari(const Optiuni& o) {
   const suport::Semnatar editor = ca.Emite({e2e::kEditor, e2e::kEditor});
   const std::string autoritati = ca.certificat();
   int verificariEditor = 0;
-  vidovurodore::semnaturaOS = [&](const std::string& cale) {
+  // The reference: a steady cycle, the agent idle on the channel's version.
+  ScenaCicluri scena(lucru, marime, editor);
+  scena.dep.semnatura = [&](const std::string& cale) {
     ++verificariEditor;
     return vidovurodore::verificaSemnaturaCuAutoritati(cale, autoritati);
   };
-  // The reference: a steady cycle, the agent idle on the channel's version.
-  ScenaCicluri scena(lucru, marime, editor);
   const std::string& dir = scena.dir;
   const std::string& baza = scena.baza;
   ScrieStareaCuManifest(dir, "2.0.15");
   const int cicluri = o.mic ? 2 : 30;
-  const double cpuStabil = CpuPeCiclu(dir, baza, o.mic ? 1 : 3, cicluri);
+  const double cpuStabil = CpuPeCiclu(dir, baza, scena.dep, o.mic ? 1 : 3, cicluri);
 
   // Waiting: the agent busy on the installed version, both packages on disk.
   scena.agentLa("2.0.14", R"({"ocupat": 1})");
@@ -62,16 +61,16 @@ void Verificari(const Optiuni& o) {
   for (int i = 0; i < (o.mic ? 1 : 3); ++i) {
     actualizare::MemorieVerificari goala([](const std::string&) { return true; });
     const double t0 = SecundeCpu();
-    CicluCu(dir, baza, &goala);
+    CicluCu(dir, baza, scena.dep, &goala);
     prime.push_back(SecundeCpu() - t0);
   }
   const double cpuPrima = Mediana(prime);
   const double cpuSha = CpuSha256(descarcate);
   // The cycles that follow, with the loop's one memory.
   actualizare::MemorieVerificari memorie([](const std::string&) { return true; });
-  CicluCu(dir, baza, &memorie);
+  CicluCu(dir, baza, scena.dep, &memorie);
   verificariEditor = 0;
-  const double cpuAsteptare = CpuPeCiclu(dir, baza, 0, cicluri, &memorie);
+  const double cpuAsteptare = CpuPeCiclu(dir, baza, scena.dep, 0, cicluri, &memorie);
   const double editorPeCiclu = static_cast<double>(verificariEditor) / cicluri;
   if (const auto s = StareaDin(dir); s.Faza != "asteapta-liber") {
     throw std::runtime_error("the waiting cycle did not wait: " + s.Faza + " " + s.Motiv);
@@ -115,7 +114,7 @@ void Verificari(const Optiuni& o) {
   // The Windows build's loop of waiting cycles under Wine, on the same folder through Z:, its
   // publisher checks counted around WinVerifyTrustEx.
   const Rulare w =
-      Ruleaza({o.wine, o.unealtaWindows, "asteptare", "Z:" + dir, vidovurodore::adresaBarei,
+      Ruleaza({o.wine, o.unealtaWindows, "asteptare", "Z:" + dir, scena.dep.adresaAgentului,
                std::to_string(o.mic ? 2 : 10), e2e::CheiaPublicaDeTest(1), "Z:" + autoritati});
   if (w.cod != 0) throw std::runtime_error("the waiting cycles under Wine failed: " + w.iesire);
   Rand(

@@ -1,5 +1,5 @@
-// %q quoting and the JSON writer's quoting of any bytes: the result is valid UTF-8 in double
-// quotes with no raw control character (for %q none of C0, DEL or C1), so a log line or a file
+// Citat's quoting and the JSON writer's quoting of any bytes: the result is valid UTF-8 in double
+// quotes with no raw control character (for Citat none of C0, DEL or C1), so a log line or a file
 // stays one clean line.
 #include "fuzz/bucati.h"
 #include "platforma/json.h"

@@ -60,7 +60,7 @@ inline std::unexpected<Eroare> Esec(Eroare e) {
   return std::unexpected(std::move(e));
 }
 
-// Go-style %v of an optional error: its text, or "<nil>".
+// An optional error as log lines show it: its text, or "<nil>" when there is none.
 std::string TextEroare(const Poate<void>& r);
 
 }  // namespace platforma

@@ -1,4 +1,4 @@
-// Texts in the system's conventions: %q quoting, %v of durations, lists and booleans.
+// Texts in the system's conventions: quoted texts, durations, lists and booleans.
 #pragma once
 
 #include <string>
@@ -9,17 +9,19 @@
 
 namespace platforma {
 
-// A text in double quotes with Go-style escapes (%q).
+// A text in double quotes: a quote or backslash behind a backslash, \a \b \f \n \r \t \v for
+// those controls, other unprintable characters as \xHH, \uHHHH or \UHHHHHHHH, and each byte
+// that is not UTF-8 as \xHH; printable characters as they are.
 std::string Citat(std::string_view text);
 
-// A duration as 1m0s, 10m0s, 1.5s, 250ms, 0s (%v).
+// A duration in hours, minutes and seconds, each with its unit: 1m0s, 10m0s, 1.5s, 250ms, 0s.
 std::string TextDurata(Durata d);
 
 inline std::string TextBool(bool b) {
   return b ? "true" : "false";
 }
 
-// A list in square brackets with blanks between the elements (%v).
+// A list in square brackets with blanks between the elements: [1 3].
 template <class T, class F>
 std::string TextLista(const std::vector<T>& elemente, F text) {
   std::string r = "[";

@@ -1,4 +1,4 @@
-// %q quoting, %v of durations and lists, and trimming.
+// Quoted texts, texts of durations and lists, and trimming.
 #include "platforma/text.h"
 
 #include <gtest/gtest.h>

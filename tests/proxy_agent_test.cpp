@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "actualizare/ciclu.h"
-#include "cmd/vidovurodore/ciclu/globale_pastrate_test.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
 #include "platforma/fisiere.h"
@@ -23,7 +22,6 @@ using namespace std::chrono_literals;
 TEST(ProxyulMasinii, CiclulCitesteAgentulFaraProxy) {
   const std::string proxy = platforma::VariabilaMediu("http_proxy");
   VIDOVURODORE_CERE(!proxy.empty(), "the test command sets http_proxy for this test");
-  GlobalePastrate globale;
   suport::ServerHttp agent;
   for (const char* cale : {"/api/health", "/api/actualizare"}) {
     agent.rute().Get(cale, [](const httplib::Request&, httplib::Response& r) {
@@ -34,19 +32,19 @@ TEST(ProxyulMasinii, CiclulCitesteAgentulFaraProxy) {
   agent.porneste();
   suport::ServerHttp web;
   web.porneste();
-  adresaBarei = agent.adresa();
 
   suport::DirectorTemporar d;
   const std::string dir = d.sub("vidovurodore");
   ASSERT_TRUE(platforma::CreeazaDirector(dir, platforma::kMod755));
   mediuReal m(dir, web.adresa() + "/descarca/rudad-evorizo", 10s, 3s);
-  m.local = agent.adresa();
+  m.dep.adresaAgentului = agent.adresa();
   // The agent runs inside this test: its port counts as the agent's.
   m.paza = std::make_shared<PazaPortului>("[actualizare]", [](std::uint16_t) {
     return Ascultator{.cine = Ascultator::Cine::Agentul, .exe = "", .eroare = ""};
   });
-  const actualizare::Config cfg{
-      dir, {suport::GenereazaPereche().publica}, [&m] { return versiuneaInstalata(*m.paza); }};
+  const actualizare::Config cfg{dir, {suport::GenereazaPereche().publica}, [&m] {
+                                  return versiuneaInstalata(m.dep.adresaAgentului, *m.paza);
+                                }};
   actualizare::Ciclu(m, cfg, platforma::Timp::Acum());
 
   auto s = actualizare::CitesteStarea(platforma::Alatura(dir, "stare.json"));

@@ -3,7 +3,7 @@
 
 #include "actualizare/inregistrari.h"
 #include "actualizare/manifest.h"
-#include "cmd/vidovurodore/ciclu/globale.h"
+#include "cmd/vidovurodore/ciclu/dependinte.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
 #include "cmd/vidovurodore/garda/garda_adaptor.h"
 #include "cmd/vidovurodore/operatori/diagnostic.h"
@@ -22,11 +22,13 @@ namespace {
 
 const platforma::Eroare errDirector("vidovurodoreul nu are folder pe acest sistem");
 
-// The process-wide function values, set once before any role runs.
-void seteazaGlobalele() {
-  semnaturaOS = verificaSemnaturaOS;
-  pornesteDetasat = pornesteDetasatOS;
-  cheiManifest = actualizare::CheiPublice;
+// What the roles take from this program: its own publisher check, detached start and keys.
+Dependinte dependinteReale() {
+  Dependinte d;
+  d.semnatura = verificaSemnaturaOS;
+  d.pornesteDetasat = pornesteDetasatOS;
+  d.chei = actualizare::CheiPublice;
+  return d;
 }
 
 }  // namespace
@@ -62,7 +64,7 @@ Alegere AlegeRolul(const std::vector<std::string>& cuvinte) {
 }
 
 int Intrare(const std::vector<std::string>& cuvinte, std::ostream& out, std::ostream& err) {
-  seteazaGlobalele();
+  const Dependinte dep = dependinteReale();
   const Alegere a = AlegeRolul(cuvinte);
   const std::vector<std::string>& rest = a.argumente;
 
@@ -90,7 +92,7 @@ int Intrare(const std::vector<std::string>& cuvinte, std::ostream& out, std::ost
         return 1;
       }
       return a.rol == Rol::Stare ? stareCuvant(dir, rest, out, err)
-                                 : diagnosticCuvant(dir, rest, out, err);
+                                 : diagnosticCuvant(dir, rest, out, err, dep);
     }
     case Rol::Garda:
     case Rol::OData:
@@ -111,17 +113,17 @@ int Intrare(const std::vector<std::string>& cuvinte, std::ostream& out, std::ost
           "[garda] utilizare: vidovurodore garda <tinta> <pachet> <pachet-vechi|\"\">");
       return 2;
     }
-    ruleazaGarda(dir, rest[0], rest[1], rest[2]);
+    ruleazaRolulGarda(dir, rest[0], rest[1], rest[2], dep);
     inchide();
     return 0;
   }
   if (a.rol == Rol::OData) {
-    ciclu(dir);
+    ciclu(dir, dep);
     inchide();
     return 0;
   }
   platforma::Jurnal(std::string("[vidovurodore] ") + setari::versiune + " pornit, folderul " + dir);
-  if (auto r = ruleazaServiciul(dir); !r) {
+  if (auto r = ruleazaServiciul(dir, dep); !r) {
     platforma::Jurnal("[vidovurodore] " + r.error().text());
     return 1;
   }

@@ -99,8 +99,10 @@ struct Camp : Scena {
     const std::string exe = platforma::Alatura(program, vidovurodore::kNumeAgent);
     m.paza = std::make_shared<vidovurodore::PazaPortului>(
         "[actualizare]", [exe](std::uint16_t p) { return vidovurodore::cineAsculta(p, exe); });
-    const actualizare::Config cfg{
-        dirDate, {}, [&] { return vidovurodore::versiuneaInstalata(*m.paza); }};
+    const actualizare::Config cfg{dirDate, {}, [&] {
+                                    return vidovurodore::versiuneaInstalata(m.dep.adresaAgentului,
+                                                                            *m.paza);
+                                  }};
     actualizare::Ciclu(m, cfg, platforma::Timp::Acum());
     return stare();
   }

@@ -11,7 +11,6 @@
 #include <filesystem>
 
 #include "actualizare/ciclu.h"
-#include "cmd/vidovurodore/ciclu/globale_pastrate_test.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "cmd/vidovurodore/semnatura/semnatura.h"
@@ -31,8 +30,6 @@ class Https : public ::testing::Test {
  protected:
   void SetUp() override {
     VIDOVURODORE_CERE(SePoate(), "needs root and the vidovurodore executable");
-    vidovurodore::semnaturaOS = vidovurodore::verificaSemnaturaOS;
-    vidovurodore::pornesteDetasat = vidovurodore::pornesteDetasatOS;
   }
 
   // One cycle of the real environment for the data folder below `pf` against `baza`, as the
@@ -43,6 +40,9 @@ class Https : public ::testing::Test {
     const std::string dir = actualizare::DirectorImplicit();
     std::filesystem::create_directories(platforma::CaleDin(dir));
     vidovurodore::mediuReal m(dir, baza);
+    // The program's own publisher check and detached start: the guard really runs.
+    m.dep.semnatura = vidovurodore::verificaSemnaturaOS;
+    m.dep.pornesteDetasat = vidovurodore::pornesteDetasatOS;
     m.executabil = CaleaVidovurodore();
     const actualizare::Config cfg{dir, {}, [] { return std::string("2.0.14"); }};
     acum = acum.plus(1min);
@@ -60,7 +60,6 @@ class Https : public ::testing::Test {
             .redirectari = {}};
   }
 
-  vidovurodore::GlobalePastrate globale;
   platforma::Timp acum = platforma::Timp::Acum();
 };
 

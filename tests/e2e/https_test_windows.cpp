@@ -14,7 +14,6 @@
 #include <filesystem>
 
 #include "actualizare/ciclu.h"
-#include "cmd/vidovurodore/ciclu/globale_pastrate_test.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "cmd/vidovurodore/semnatura/semnatura.h"
@@ -34,8 +33,6 @@ class HttpsWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     VIDOVURODORE_CERE(!CaleaVidovurodore().empty(), "no vidovurodore in this build");
-    vidovurodore::semnaturaOS = vidovurodore::verificaSemnaturaOS;
-    vidovurodore::pornesteDetasat = vidovurodore::pornesteDetasatOS;
   }
 
   // One cycle of the real environment for the prefix's data folder against `baza`, with the
@@ -43,6 +40,9 @@ class HttpsWindows : public ::testing::Test {
   Stare ciclu(ScenaWindows& s, const std::string& baza) {
     std::filesystem::create_directories(platforma::CaleDin(s.dirDate));
     vidovurodore::mediuReal m(s.dirDate, baza);
+    // The program's own publisher check and detached start: the guard really runs.
+    m.dep.semnatura = vidovurodore::verificaSemnaturaOS;
+    m.dep.pornesteDetasat = vidovurodore::pornesteDetasatOS;
     m.executabil = CaleaVidovurodore();
     const actualizare::Config cfg{s.dirDate, {}, [] { return std::string("2.0.14"); }};
     actualizare::Ciclu(m, cfg, platforma::Timp::Acum());
@@ -58,7 +58,6 @@ class HttpsWindows : public ::testing::Test {
             .redirectari = {}};
   }
 
-  vidovurodore::GlobalePastrate globale;
   // The test authority, in the machine's Root store for the whole run, signs the servers' TLS
   // certificates too.
   const SemnareWindows& semnare = SemnareWindows::Toata();

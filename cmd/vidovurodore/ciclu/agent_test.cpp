@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "cmd/vidovurodore/ciclu/ascultator_test.h"
-#include "cmd/vidovurodore/ciclu/globale_pastrate_test.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/os/ascultator.h"
 #include "cmd/vidovurodore/os/executabil.h"
@@ -105,13 +104,12 @@ class PortulAgentului : public ::testing::Test {
   // The environment of one cycle against that copy, as if `agent` were the agent's executable.
   mediuReal mediu(const std::string& agent) {
     mediuReal m(dir.sub("vidovurodore"), "http://127.0.0.1:1/descarca/rudad-evorizo", 10s, 3s);
-    m.local = "http://127.0.0.1:" + std::to_string(port);
+    m.dep.adresaAgentului = "http://127.0.0.1:" + std::to_string(port);
     m.paza = std::make_shared<PazaPortului>(
         "[actualizare]", [agent](std::uint16_t p) { return cineAsculta(p, agent); });
     return m;
   }
 
-  GlobalePastrate globale;
   suport::DirectorTemporar dir;
   std::shared_ptr<suport::JurnalPrins> jurnal = std::make_shared<suport::JurnalPrins>();
   std::shared_ptr<platforma::IesireJurnal> jurnalVechi;
@@ -127,8 +125,7 @@ TEST_F(PortulAgentului, AgentulDinFolderulLuiECrezut) {
   mediuReal m = mediu(exe);
   EXPECT_TRUE(m.StareAgentului().Ruleaza);
   EXPECT_EQ(m.TintaBrokerului(), (std::pair<std::string, std::string>{"2.0.16", "proba"}));
-  adresaBarei = m.local;
-  EXPECT_EQ(sanatateaBarei(*m.paza).first.Versiune, "2.0.15");
+  EXPECT_EQ(sanatateaAgentului(m.dep.adresaAgentului, *m.paza).first.Versiune, "2.0.15");
   EXPECT_TRUE(jurnal->linii.empty());
 }
 
@@ -150,8 +147,8 @@ TEST_F(PortulAgentului, AltProgramPePortNuECrezutSiEJurnalizatOData) {
   mediuReal m = mediu(agent);
   EXPECT_EQ(m.StareAgentului(), actualizare::StareAgent{});
   EXPECT_EQ(m.TintaBrokerului(), (std::pair<std::string, std::string>{}));
-  adresaBarei = m.local;
-  EXPECT_EQ(sanatateaBarei(*m.paza), (std::pair<actualizare::Sanatate, bool>{{}, false}));
+  EXPECT_EQ(sanatateaAgentului(m.dep.adresaAgentului, *m.paza),
+            (std::pair<actualizare::Sanatate, bool>{{}, false}));
   ASSERT_EQ(jurnal->linii.size(), 1u);
   EXPECT_EQ(jurnal->linii[0], "[actualizare] portul agentului 127.0.0.1:" + std::to_string(port) +
                                   " e ținut de " + cine +

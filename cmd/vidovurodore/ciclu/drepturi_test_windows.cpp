@@ -18,7 +18,6 @@
 #include "actualizare/ciclu.h"
 #include "actualizare/inregistrari.h"
 #include "actualizare/stare.h"
-#include "cmd/vidovurodore/ciclu/globale_pastrate_test.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/ciclu/rulare.h"
 #include "cmd/vidovurodore/os/jurnal_fisier.h"
@@ -34,7 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(DrepturiWindows, NimicDinDosarulDatelorNuPoateFiScrisDeUtilizatori) {
-  GlobalePastrate globale;
   suport::DirectorTemporar d;
   // What a service start, a cycle and the start of a guard leave, through the program's own
   // code; the rules are set again as the next cycle sets them.
@@ -57,7 +55,7 @@ TEST(DrepturiWindows, NimicDinDosarulDatelorNuPoateFiScrisDeUtilizatori) {
   const actualizare::Pachet p{.Cale = "rudad-evorizo/2.0.15/setup.exe", .SHA256 = "", .Octeti = 10};
   const std::string pachet = actualizare::calePachet(dir, "2.0.15", p);
   ASSERT_TRUE(actualizare::descarca(m, p, pachet));
-  pornesteDetasat = [](const std::string&, const std::vector<std::string>&) -> Poate<void> {
+  m.dep.pornesteDetasat = [](const std::string&, const std::vector<std::string>&) -> Poate<void> {
     return {};
   };
   const auto pornita = m.PornesteGarda("2.0.15", pachet, "");

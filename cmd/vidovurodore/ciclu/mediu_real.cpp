@@ -88,14 +88,12 @@ std::pair<actualizare::Sanatate, bool> SanatateaDe(const std::string& local, Dur
 }  // namespace detaliu
 
 mediuReal::mediuReal(std::string dir_, std::string baza_, Durata limitaWeb, Durata limitaAgent_)
-    : dir(std::move(dir_)),
-      local(adresaBarei),
-      baza(std::move(baza_)),
-      web(limitaWeb),
-      limitaAgent(limitaAgent_) {}
+    : dir(std::move(dir_)), baza(std::move(baza_)), web(limitaWeb), limitaAgent(limitaAgent_) {}
 
-mediuReal mediuNou(const std::string& dir) {
-  return mediuReal(dir);
+mediuReal mediuNou(const std::string& dir, const Dependinte& dep) {
+  mediuReal m(dir);
+  m.dep = dep;
+  return m;
 }
 
 namespace {
@@ -242,7 +240,7 @@ Poate<void> mediuReal::PornesteGarda(const std::string& tinta, const std::string
   // What the guard will check before it changes anything: a fault there would stop it midway.
   if (auto r = locurileGarzii(copie, cale, caleVeche, folderProgram); !r) return r;
   // --- End of the security-critical stretch. ---
-  return pornesteDetasat(copie, {"garda", tinta, cale, caleVeche});
+  return dep.pornesteDetasat(copie, {"garda", tinta, cale, caleVeche});
 }
 
 actualizare::StareAgent detaliu::StareDin(const RaspunsActivitate& r) {
@@ -273,19 +271,21 @@ std::pair<std::string, std::string> mediuReal::TintaBrokerului() {
 }
 
 Poate<void> mediuReal::VerificaSemnaturaSistemului(const std::string& cale) {
-  return semnaturaOS(cale);
+  return dep.semnatura(cale);
 }
 
-Poate<actualizare::Manifest> manifestulDinFolder(const std::string& dir) {
+Poate<actualizare::Manifest> manifestulDinFolder(
+    const std::string& dir, const std::vector<actualizare::CheiePublica>& chei) {
   auto octeti = platforma::CitesteFisier(platforma::Alatura(dir, "manifest.json"));
   if (!octeti) return Esec(octeti.error());
   auto semnatura = platforma::CitesteFisier(platforma::Alatura(dir, "manifest.json.sig"));
   if (!semnatura) return Esec(semnatura.error());
-  return actualizare::VerificaManifest(*octeti, *semnatura, cheiManifest());
+  return actualizare::VerificaManifest(*octeti, *semnatura, chei);
 }
 
-std::pair<actualizare::Sanatate, bool> sanatateaBarei(PazaPortului& paza) {
-  return detaliu::SanatateaDe(adresaBarei, kLimitaAgent, paza);
+std::pair<actualizare::Sanatate, bool> sanatateaAgentului(const std::string& adresa,
+                                                          PazaPortului& paza) {
+  return detaliu::SanatateaDe(adresa, kLimitaAgent, paza);
 }
 
 }  // namespace vidovurodore

@@ -13,7 +13,7 @@
 #include "actualizare/inregistrari.h"
 #include "actualizare/manifest.h"
 #include "cmd/vidovurodore/ciclu/agent.h"
-#include "cmd/vidovurodore/ciclu/globale.h"
+#include "cmd/vidovurodore/ciclu/dependinte.h"
 #include "platforma/eroare.h"
 #include "platforma/http_client.h"
 #include "platforma/json.h"
@@ -80,7 +80,7 @@ bool Decodeaza(const platforma::Json& j, R& dest) {
 // The agent's activity from its decoded "/api/health": all empty when the version is empty.
 actualizare::StareAgent StareDin(const RaspunsActivitate& r);
 
-// sanatateaBarei against the agent at `local`, within `limita`, through `paza`.
+// sanatateaAgentului against the agent at `local`, within `limita`, through `paza`.
 std::pair<actualizare::Sanatate, bool> SanatateaDe(const std::string& local, Durata limita,
                                                    PazaPortului& paza);
 
@@ -105,24 +105,25 @@ class mediuReal final : public actualizare::Mediu {
   [[nodiscard]] Poate<void> VerificaSemnaturaSistemului(const std::string& cale) override;
   std::string IdentificatorulMasinii() override;
 
-  // One GET to the agent at `local` + `cale`, decoded into `dest`; false when the agent
+  // One GET to the agent at its address + `cale`, decoded into `dest`; false when the agent
   // did not answer as its contract says, or another process holds its port, and `dest` is
   // then left alone.
   template <class R>
   bool cereLocal(std::string_view cale, R& dest) const {
+    const std::string& local = dep.adresaAgentului;
     if (!paza->admite(local)) return false;
     const auto j = detaliu::JsonDeLaAgent(local + std::string(cale), limitaAgent);
     return j && paza->admite(local) && detaliu::Decodeaza(*j, dest);
   }
 
   // One GET to the update server; the body when the status is 200 and the body is at
-  // most `plafon` bytes ("%s: raspuns prea mare" with the address otherwise).
+  // most `plafon` bytes (otherwise the address followed by ": raspuns prea mare").
   [[nodiscard]] Poate<std::string> descarcaLimitat(const std::string& adresa,
                                                    std::uint64_t plafon) const;
 
   std::string dir;
-  // The agent's local API; the same address as adresaBarei.
-  std::string local;
+  // The publisher check, the guard's detached start, the manifest keys and the agent's local API.
+  Dependinte dep;
   // The update server's base URL, whose path is "/descarca/rudad-evorizo".
   std::string baza;
   platforma::ClientHttp web;
@@ -142,13 +143,15 @@ class mediuReal final : public actualizare::Mediu {
 };
 
 // A fresh environment for one cycle, with the build's update server and the standard limits.
-mediuReal mediuNou(const std::string& dir);
+mediuReal mediuNou(const std::string& dir, const Dependinte& dep);
 
-// The manifest copy of the data folder, verified again with cheiManifest.
-[[nodiscard]] Poate<actualizare::Manifest> manifestulDinFolder(const std::string& dir);
+// The manifest copy of the data folder, verified again with `chei`.
+[[nodiscard]] Poate<actualizare::Manifest> manifestulDinFolder(
+    const std::string& dir, const std::vector<actualizare::CheiePublica>& chei);
 
-// One health query of the agent at adresaBarei, within 3 seconds, through `paza`:
+// One health query of the agent at `adresa`, within 3 seconds, through `paza`:
 // (health, answered).
-std::pair<actualizare::Sanatate, bool> sanatateaBarei(PazaPortului& paza);
+std::pair<actualizare::Sanatate, bool> sanatateaAgentului(const std::string& adresa,
+                                                          PazaPortului& paza);
 
 }  // namespace vidovurodore

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <mutex>
 
-#include "cmd/vidovurodore/ciclu/globale_pastrate_test.h"
 #include "cmd/vidovurodore/os/executabil.h"
 #include "platforma/cripto.h"
 #include "platforma/fisiere.h"
@@ -43,12 +42,14 @@ class MediuRealTest : public ::testing::Test {
 
   mediuReal Mediu(Durata limitaAgent = 2s) const {
     mediuReal m(date, Baza(), 10s, limitaAgent);
-    m.local = agent.adresa();
+    m.dep = dep;
+    m.dep.adresaAgentului = agent.adresa();
     m.paza = paza;
     return m;
   }
 
-  GlobalePastrate globale;
+  // What the environment is handed; the fake agent's address is put in by Mediu.
+  Dependinte dep;
   suport::DirectorTemporar dir;
   const std::string date = dir.sub("vidovurodore");
   suport::ServerHttp web;
@@ -63,11 +64,24 @@ class MediuRealTest : public ::testing::Test {
 TEST_F(MediuRealTest, MediuNou) {
   // The settings a cycle runs with; the update server's base is the build's (the end-to-end
   // tests reach their server through it).
-  const mediuReal m = mediuNou(date);
-  EXPECT_EQ(m.local, "http://127.0.0.1:5184");
+  const mediuReal m = mediuNou(date, {});
+  EXPECT_EQ(m.dep.adresaAgentului, "http://127.0.0.1:5184");
   EXPECT_EQ(m.web.limita(), Durata(120s));
   EXPECT_EQ(m.limitaAgent, Durata(3s));
-  EXPECT_EQ(mediuNou(date).Sistem(), "windows");
+  EXPECT_EQ(mediuNou(date, {}).Sistem(), "windows");
+
+  // What it is handed is what it checks and asks with.
+  std::vector<std::string> verificate;
+  Dependinte primite;
+  primite.semnatura = [&](const std::string& cale) -> Poate<void> {
+    verificate.push_back(cale);
+    return {};
+  };
+  primite.adresaAgentului = "http://127.0.0.1:1";
+  mediuReal dat = mediuNou(date, primite);
+  EXPECT_TRUE(dat.VerificaSemnaturaSistemului("/x/setup.exe"));
+  EXPECT_EQ(verificate, std::vector<std::string>{"/x/setup.exe"});
+  EXPECT_EQ(dat.dep.adresaAgentului, "http://127.0.0.1:1");
 }
 
 // A server for one case of a table: `cale` under the update root answers `cod` with `corp`
@@ -406,9 +420,8 @@ TEST_F(MediuRealTest, TintaBrokerului) {
   for (const auto& cale : agent.cereri()) EXPECT_EQ(cale, "/api/actualizare");
 }
 
-TEST_F(MediuRealTest, SanatateaBarei) {
+TEST_F(MediuRealTest, SanatateaAgentului) {
   AgentFals fals(agent);
-  adresaBarei = agent.adresa();
   using actualizare::Sanatate;
   struct Caz {
     const char* nume;
@@ -428,16 +441,17 @@ TEST_F(MediuRealTest, SanatateaBarei) {
   for (const auto& c : cazuri) {
     SCOPED_TRACE(c.nume);
     fals.raspunde(c.raspuns);
-    EXPECT_EQ(sanatateaBarei(*paza), c.astept);
+    EXPECT_EQ(sanatateaAgentului(agent.adresa(), *paza), c.astept);
   }
 }
 
-TEST_F(MediuRealTest, GlobaleleImpliciteRefuza) {
-  // The defaults, before the entry point sets the real functions.
-  EXPECT_FALSE(semnaturaOS("/x/setup.exe"));
-  EXPECT_FALSE(pornesteDetasat("/x/vidovurodore", {"garda"}));
-  EXPECT_EQ(cheiManifest(), actualizare::CheiPublice());
-  EXPECT_EQ(adresaBarei, "http://127.0.0.1:5184");
+TEST_F(MediuRealTest, DependinteleImpliciteRefuza) {
+  // The defaults, where the entry point has not handed in the real functions.
+  const Dependinte implicite;
+  EXPECT_FALSE(implicite.semnatura("/x/setup.exe"));
+  EXPECT_FALSE(implicite.pornesteDetasat("/x/vidovurodore", {"garda"}));
+  EXPECT_EQ(implicite.chei(), actualizare::CheiPublice());
+  EXPECT_EQ(implicite.adresaAgentului, "http://127.0.0.1:5184");
 }
 
 TEST_F(MediuRealTest, PornesteGardaDinCopie) {
@@ -446,7 +460,8 @@ TEST_F(MediuRealTest, PornesteGardaDinCopie) {
     std::vector<std::string> argumente;
   };
   std::vector<Pornire> porniri;
-  pornesteDetasat = [&](const std::string& exe, const std::vector<std::string>& a) -> Poate<void> {
+  dep.pornesteDetasat = [&](const std::string& exe,
+                            const std::vector<std::string>& a) -> Poate<void> {
     porniri.push_back({exe, a});
     return {};
   };
@@ -474,7 +489,7 @@ TEST_F(MediuRealTest, PornesteGardaDinCopie) {
 
 TEST_F(MediuRealTest, PornesteGardaEsuata) {
   int porniri = 0;
-  pornesteDetasat = [&](const std::string&, const std::vector<std::string>&) -> Poate<void> {
+  dep.pornesteDetasat = [&](const std::string&, const std::vector<std::string>&) -> Poate<void> {
     ++porniri;
     return platforma::Esec("CreateProcessW: acces refuzat");
   };

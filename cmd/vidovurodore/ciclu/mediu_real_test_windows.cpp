@@ -11,7 +11,6 @@
 #include <memory>
 #include <thread>
 
-#include "cmd/vidovurodore/ciclu/globale_pastrate_test.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "platforma/fisier_atomic.h"
@@ -42,7 +41,6 @@ std::vector<std::string> Notite(const std::string& exe) {
 }
 
 TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
-  GlobalePastrate pastrate;
   suport::DirectorTemporar d;
   struct Curata {
     ~Curata() { suport::OmoaraDupaNume(L"ramane.exe"); }
@@ -54,7 +52,7 @@ TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
   m.executabil = d.sub("program/ramane.exe");
   ASSERT_NO_FATAL_FAILURE(suport::CopiazaAcestProgram(m.executabil));
   std::vector<std::vector<std::string>> porniri;
-  pornesteDetasat = [&](const std::string& exe, const std::vector<std::string>& a) {
+  m.dep.pornesteDetasat = [&](const std::string& exe, const std::vector<std::string>& a) {
     porniri.push_back(a);
     return pornesteDetasatOS(exe, a);
   };
@@ -100,7 +98,6 @@ TEST(PornesteGardaWindows, OGardaCareRuleazaIncaEsteLasataSaTermine) {
 // everyone write the folder. Windows keeps users from the first two by the folder's rules,
 // which Wine does not enforce.
 TEST(PornesteGardaWindows, CeFaceUnUtilizatorInFolderulGarzii) {
-  GlobalePastrate pastrate;
   suport::DirectorTemporar d;
   struct Curata {
     ~Curata() { suport::OmoaraDupaNume(L"ramane.exe"); }
@@ -110,7 +107,8 @@ TEST(PornesteGardaWindows, CeFaceUnUtilizatorInFolderulGarzii) {
   m.executabil = d.sub("program/ramane.exe");
   ASSERT_NO_FATAL_FAILURE(suport::CopiazaAcestProgram(m.executabil));
   std::vector<std::vector<std::string>> porniri;
-  pornesteDetasat = [&](const std::string&, const std::vector<std::string>& a) -> Poate<void> {
+  m.dep.pornesteDetasat = [&](const std::string&,
+                              const std::vector<std::string>& a) -> Poate<void> {
     porniri.push_back(a);
     return {};
   };

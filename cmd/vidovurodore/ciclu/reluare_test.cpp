@@ -11,7 +11,6 @@
 
 #include "actualizare/ciclu.h"
 #include "actualizare/stare.h"
-#include "cmd/vidovurodore/ciclu/globale_pastrate_test.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "platforma/fisiere.h"
 #include "platforma/json.h"
@@ -62,10 +61,12 @@ class Reluare {
     r.Get(std::string(kRadacina) + "/2.0.15/windows",
           [this](const httplib::Request& q, httplib::Response& res) { pachet(q, res); });
     web.porneste();
-    semnaturaOS = [](const std::string&) -> platforma::Poate<void> { return {}; };
-    pornesteDetasat = [](const std::string&, const std::vector<std::string>&) -> Poate<void> {
+    dep.semnatura = [](const std::string&) -> platforma::Poate<void> { return {}; };
+    dep.pornesteDetasat = [](const std::string&, const std::vector<std::string>&) -> Poate<void> {
       return {};
     };
+    // No agent: the cycle goes on to the guard at once.
+    dep.adresaAgentului = "http://127.0.0.1:1";
     publica(Instalator('p'), 1);
   }
 
@@ -127,7 +128,7 @@ class Reluare {
       raspuns = std::move(r);
     }
     mediuReal m(dir, web.adresa() + kRadacina, 10s, 1s);
-    m.local = "http://127.0.0.1:1";  // no agent: the cycle goes on to the guard at once
+    m.dep = dep;
     acum = acum.plus(dupa);
     const actualizare::Config cfg{dir, {cheie.publica}, [] { return std::string("2.0.14"); }};
     actualizare::Ciclu(m, cfg, acum);
@@ -142,7 +143,7 @@ class Reluare {
   }
   std::string pachetul() const { return Alatura(dir, "descarcari/2.0.15/setup.exe"); }
 
-  GlobalePastrate globale;
+  Dependinte dep;
   suport::DirectorTemporar d;
   const std::string dir = d.sub("vidovurodore");
   suport::PerecheEd25519 cheie = suport::GenereazaPereche();

@@ -13,17 +13,22 @@
 
 namespace vidovurodore {
 
-void ciclu(const std::string& dir, actualizare::MemorieVerificari* memorie,
+void ciclu(const std::string& dir, const Dependinte& dep, actualizare::MemorieVerificari* memorie,
            actualizare::RabdareServer* rabdare, actualizare::JurnalEvenimente* evenimente) {
   farCadere([&] {
     // Every cycle: what an administrator or an installer changed meanwhile is set right before
     // anything is downloaded or started.
     aplicaDrepturile(dir, "[vidovurodore]");
-    mediuReal m = mediuNou(dir);
+    mediuReal m = mediuNou(dir, dep);
     // No keys of its own: the cycle then verifies with the keys built into the program. The
     // installed version is asked through the environment's guard of the agent's port.
-    const actualizare::Config cfg{
-        dir, {}, [paza = m.paza] { return versiuneaInstalata(*paza); }, memorie, rabdare};
+    const actualizare::Config cfg{dir,
+                                  {},
+                                  [paza = m.paza, adresa = m.dep.adresaAgentului] {
+                                    return versiuneaInstalata(adresa, *paza);
+                                  },
+                                  memorie,
+                                  rabdare};
     actualizare::CuEvenimente(evenimente, platforma::Alatura(dir, "stare.json"),
                               [&] { actualizare::Ciclu(m, cfg, platforma::Timp::Acum()); });
   });
@@ -49,8 +54,8 @@ void farCadere(const std::function<void()>& ciclu) {
   }
 }
 
-std::string versiuneaInstalata(PazaPortului& paza) {
-  const auto [sanatate, raspuns] = sanatateaBarei(paza);
+std::string versiuneaInstalata(const std::string& adresa, PazaPortului& paza) {
+  const auto [sanatate, raspuns] = sanatateaAgentului(adresa, paza);
   return raspuns ? sanatate.Versiune : "";
 }
 

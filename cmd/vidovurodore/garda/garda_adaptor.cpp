@@ -222,12 +222,12 @@ Poate<void> gardaSistem::Intoarce() {
   return p_->Intoarce();
 }
 
-void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std::string& cale,
-                    const std::string& caleVeche,
-                    const std::function<std::unique_ptr<actualizare::Sistem>()>& construieste,
-                    const actualizare::Ceas& acum, const actualizare::Pauza& asteapta,
-                    const std::function<Poate<void>()>& locuri,
-                    actualizare::JurnalEvenimente* evenimente) {
+void ruleazaRolulGardaCu(const std::string& dir, const std::string& tinta, const std::string& cale,
+                         const std::string& caleVeche,
+                         const std::function<std::unique_ptr<actualizare::Sistem>()>& construieste,
+                         const actualizare::Ceas& acum, const actualizare::Pauza& asteapta,
+                         const std::function<Poate<void>()>& locuri,
+                         actualizare::JurnalEvenimente* evenimente) {
   Jurnal("[garda] încep " + tinta + " din " + numeDeBaza(cale) +
          " (întoarcere: " + platforma::Citat(numeDeBaza(caleVeche)) + ")");
   actualizare::Rezultat rez;
@@ -248,26 +248,31 @@ void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std:
 
 std::unique_ptr<gardaSistem> gardaNoua(const std::string& dir, const std::string& tinta,
                                        const std::string& cale,
-                                       std::unique_ptr<actualizare::primitive> p) {
+                                       std::unique_ptr<actualizare::primitive> p,
+                                       const Dependinte& dep) {
   // One guard of the agent's port for the whole run: a foreign holder is logged once.
   return std::make_unique<gardaSistem>(
-      tinta, cale, std::move(p), [dir, tinta, cale] { return reverifica(dir, tinta, cale); },
-      [paza = std::make_shared<PazaPortului>("[garda]")] { return sanatateaBarei(*paza); },
+      tinta, cale, std::move(p),
+      [dir, tinta, cale, dep] { return reverifica(dir, tinta, cale, dep); },
+      [paza = std::make_shared<PazaPortului>("[garda]"), adresa = dep.adresaAgentului] {
+        return sanatateaAgentului(adresa, *paza);
+      },
       ceasulReal, pauzaReala);
 }
 
 std::unique_ptr<actualizare::Sistem> sistemGardaOS(const std::string& dir, const std::string& tinta,
                                                    const std::string& cale,
-                                                   const std::string& caleVeche) {
-  return gardaNoua(dir, tinta, cale, primitiveOS(dir, caleVeche));
+                                                   const std::string& caleVeche,
+                                                   const Dependinte& dep) {
+  return gardaNoua(dir, tinta, cale, primitiveOS(dir, caleVeche, dep), dep);
 }
 
-void ruleazaGarda(const std::string& dir, const std::string& tinta, const std::string& cale,
-                  const std::string& caleVeche) {
+void ruleazaRolulGarda(const std::string& dir, const std::string& tinta, const std::string& cale,
+                       const std::string& caleVeche, const Dependinte& dep) {
   aplicaDrepturile(dir, "[garda]");
   const auto evenimente = jurnalEvenimenteOS("[garda]");
-  ruleazaGardaCu(
-      dir, tinta, cale, caleVeche, [&] { return sistemGardaOS(dir, tinta, cale, caleVeche); },
+  ruleazaRolulGardaCu(
+      dir, tinta, cale, caleVeche, [&] { return sistemGardaOS(dir, tinta, cale, caleVeche, dep); },
       ceasulReal, pauzaReala,
       [&]() -> Poate<void> {
         auto exe = caleaExecutabilului();

@@ -11,6 +11,7 @@
 #include "actualizare/garda.h"
 #include "actualizare/inregistrari.h"
 #include "actualizare/primitive.h"
+#include "cmd/vidovurodore/ciclu/dependinte.h"
 #include "platforma/eroare.h"
 #include "platforma/timp.h"
 
@@ -64,29 +65,33 @@ class gardaSistem final : public actualizare::Sistem {
   std::vector<actualizare::procesAgent> procese_;
 };
 
-// A gardaSistem over `p` that re-verifies against the data folder `dir`, asks the agent's real
-// local API, and runs on the real clock.
+// A gardaSistem over `p` that re-verifies against the data folder `dir` through `dep`, asks the
+// agent's real local API at `dep`'s address, and runs on the real clock.
 std::unique_ptr<gardaSistem> gardaNoua(const std::string& dir, const std::string& tinta,
                                        const std::string& cale,
-                                       std::unique_ptr<actualizare::primitive> p);
+                                       std::unique_ptr<actualizare::primitive> p,
+                                       const Dependinte& dep);
 
 // The guard's Sistem over this platform's primitives.
 std::unique_ptr<actualizare::Sistem> sistemGardaOS(const std::string& dir, const std::string& tinta,
                                                    const std::string& cale,
-                                                   const std::string& caleVeche);
+                                                   const std::string& caleVeche,
+                                                   const Dependinte& dep);
 
-// One guard transaction for `tinta`, the new package and the old one (empty: none).
-void ruleazaGarda(const std::string& dir, const std::string& tinta, const std::string& cale,
-                  const std::string& caleVeche);
+// The "garda" role of the executable: the data folder's rules set, the places of the packages and
+// the executable checked, then one guard transaction (actualizare::RuleazaGarda) on this machine
+// for `tinta`, the new package and the old one (empty: none), its outcome written to the state.
+void ruleazaRolulGarda(const std::string& dir, const std::string& tinta, const std::string& cale,
+                       const std::string& caleVeche, const Dependinte& dep);
 
-// ruleazaGarda with the system built by `construieste` and the given clock and pause. When
+// ruleazaRolulGarda with the system built by `construieste` and the given clock and pause. When
 // `locuri` is given and fails, the run is "blocat" with its reason and nothing is built. What the
 // outcome changes in the state goes to `evenimente`, when given.
-void ruleazaGardaCu(const std::string& dir, const std::string& tinta, const std::string& cale,
-                    const std::string& caleVeche,
-                    const std::function<std::unique_ptr<actualizare::Sistem>()>& construieste,
-                    const actualizare::Ceas& acum, const actualizare::Pauza& asteapta,
-                    const std::function<Poate<void>()>& locuri = {},
-                    actualizare::JurnalEvenimente* evenimente = nullptr);
+void ruleazaRolulGardaCu(const std::string& dir, const std::string& tinta, const std::string& cale,
+                         const std::string& caleVeche,
+                         const std::function<std::unique_ptr<actualizare::Sistem>()>& construieste,
+                         const actualizare::Ceas& acum, const actualizare::Pauza& asteapta,
+                         const std::function<Poate<void>()>& locuri = {},
+                         actualizare::JurnalEvenimente* evenimente = nullptr);
 
 }  // namespace vidovurodore

@@ -507,7 +507,7 @@ TEST(GardaIntoarce, OpresteCeRuleazaAcumFaraFerestre) {
   EXPECT_EQ(s.jurnal->linii, std::vector<std::string>{"[garda] bara a ieșit curat"});
 }
 
-TEST(GardaIntoarce, BaraNouaCareNuSeOpresteOpresteIntoarcerea) {
+TEST(GardaIntoarce, AgentulNouCareNuSeOpresteOpresteIntoarcerea) {
   Scena s;
   Garda g(s);
   g.p->liste = {std::vector<procesAgent>{proces(201, "1")}};
@@ -528,7 +528,7 @@ TEST(GardaIntoarce, BaraNouaCareNuSeOpresteOpresteIntoarcerea) {
 // The guard's whole run over the fakes: the order of the work and every log line.
 struct RulareaGarzii : ::testing::Test {
   void ruleaza(const std::string& caleVeche, std::function<Poate<void>()> locuri = {}) {
-    ruleazaGardaCu(
+    ruleazaRolulGardaCu(
         dir.sub("date"), "2.0.16", "/date/descarcari/setup-2.0.16.exe", caleVeche,
         [&] {
           Garda g(s);

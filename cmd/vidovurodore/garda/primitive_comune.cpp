@@ -44,8 +44,11 @@ OptiuniPrimitive optiuniPrimitive(const std::string& dir, const std::string& cal
 }
 
 std::unique_ptr<actualizare::primitive> primitiveOS(const std::string& dir,
-                                                    const std::string& caleVeche) {
-  return primitiveOS(optiuniPrimitive(dir, caleVeche));
+                                                    const std::string& caleVeche,
+                                                    const Dependinte& dep) {
+  OptiuniPrimitive o = optiuniPrimitive(dir, caleVeche);
+  o.dependinte = dep;
+  return primitiveOS(std::move(o));
 }
 
 Poate<void> primitiveComune::CereIesirea(const std::vector<actualizare::procesAgent>& procese) {
@@ -113,7 +116,7 @@ Poate<void> primitiveComune::Intoarce() {
 }
 
 Poate<void> primitiveComune::PastreazaVechiul() {
-  if (!o_.caleVeche.empty()) return reverificaVechiul(o_.dir, o_.caleVeche);
+  if (!o_.caleVeche.empty()) return reverificaVechiul(o_.dir, o_.caleVeche, o_.dependinte);
   platforma::Jurnal(
       "[garda] instalatorul versiunii instalate nu e disponibil: fără întoarcere prin instalator");
   return {};

@@ -12,6 +12,7 @@
 #include "actualizare/inregistrari.h"
 #include "actualizare/primitive.h"
 #include "cmd/vidovurodore/ciclu/agent.h"
+#include "cmd/vidovurodore/ciclu/dependinte.h"
 #include "platforma/eroare.h"
 #include "platforma/timp.h"
 
@@ -32,6 +33,8 @@ struct OptiuniPrimitive {
   std::string executabil;     // the running executable; empty: asked of the system
   Durata limitaInstalator = kLimitaInstalator;
   Durata limitaVersiune = kLimitaVersiune;
+  // The checks of the old package before it is kept for a rollback.
+  Dependinte dependinte;
 };
 
 // The options of the real guard: the program folder of folderulProgramului.
@@ -66,9 +69,11 @@ class primitiveComune : public actualizare::primitive {
   std::optional<std::string> copieFerestre_;
 };
 
-// This platform's primitives for the data folder `dir` and the old package `caleVeche`.
+// This platform's primitives for the data folder `dir` and the old package `caleVeche`, checking
+// the old package through `dep`.
 std::unique_ptr<actualizare::primitive> primitiveOS(const std::string& dir,
-                                                    const std::string& caleVeche);
+                                                    const std::string& caleVeche,
+                                                    const Dependinte& dep);
 // The same with options of one's own.
 std::unique_ptr<actualizare::primitive> primitiveOS(OptiuniPrimitive o);
 

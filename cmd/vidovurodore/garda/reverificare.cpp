@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "actualizare/liber.h"
-#include "cmd/vidovurodore/ciclu/globale.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "platforma/fisiere.h"
 #include "platforma/text.h"
@@ -55,24 +54,26 @@ const Pachet* PachetulVechi(const actualizare::Manifest& m, std::string_view cal
 
 }  // namespace
 
-Poate<void> reverifica(const std::string& dir, const std::string& tinta, const std::string& cale) {
+Poate<void> reverifica(const std::string& dir, const std::string& tinta, const std::string& cale,
+                       const Dependinte& dep) {
   if (auto r = InDescarcari(dir, cale); !r) return r;
-  auto m = manifestulDinFolder(dir);
+  auto m = manifestulDinFolder(dir, dep.chei());
   if (!m) return Esec(m.error());
   const auto e = m->Versiuni.find(tinta);
   if (e == m->Versiuni.end()) return Esec("versiunea " + tinta + " nu e in manifest");
   if (auto r = actualizare::VerificaPachet(cale, e->second.Windows); !r) return r;
-  return semnaturaOS(cale);
+  return dep.semnatura(cale);
 }
 
-Poate<void> reverificaVechiul(const std::string& dir, const std::string& cale) {
+Poate<void> reverificaVechiul(const std::string& dir, const std::string& cale,
+                              const Dependinte& dep) {
   if (auto r = InDescarcari(dir, cale); !r) return r;
-  auto m = manifestulDinFolder(dir);
+  auto m = manifestulDinFolder(dir, dep.chei());
   if (!m) return Esec(m.error());
   const Pachet* p = PachetulVechi(*m, cale);
   if (p == nullptr) return Esec(std::string(Desparte(cale, "/\\").back()) + " nu e în manifest");
   if (auto r = actualizare::VerificaPachet(cale, *p); !r) return r;
-  return semnaturaOS(cale);
+  return dep.semnatura(cale);
 }
 
 }  // namespace vidovurodore

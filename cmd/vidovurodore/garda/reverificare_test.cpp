@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cmd/vidovurodore/ciclu/globale_pastrate_test.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "platforma/fisiere.h"
 #include "platforma/json.h"
@@ -22,8 +21,8 @@ using platforma::Alatura;
 class ReverificareTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    cheiManifest = [k = cheie.publica] { return std::vector<actualizare::CheiePublica>{k}; };
-    semnaturaOS = [this](const std::string& cale) -> Poate<void> {
+    dep.chei = [k = cheie.publica] { return std::vector<actualizare::CheiePublica>{k}; };
+    dep.semnatura = [this](const std::string& cale) -> Poate<void> {
       semnate.push_back(cale);
       if (!refuzSemnatura.empty()) return platforma::Esec(refuzSemnatura);
       return {};
@@ -69,7 +68,7 @@ class ReverificareTest : public ::testing::Test {
         (semnatura.empty() ? suport::SemnaturaB64(cheie, octeti) : semnatura) + "\n");
   }
 
-  GlobalePastrate globale;
+  Dependinte dep;
   suport::DirectorTemporar dir;
   const std::string date = dir.sub("vidovurodore");
   const suport::PerecheEd25519 cheie = suport::GenereazaPereche();
@@ -82,19 +81,19 @@ class ReverificareTest : public ::testing::Test {
 };
 
 TEST_F(ReverificareTest, ManifestulDinFolder) {
-  auto m = manifestulDinFolder(date);
+  auto m = manifestulDinFolder(date, dep.chei());
   ASSERT_TRUE(m) << m.error().text();
   EXPECT_EQ(m->Seq, 9u);
   EXPECT_EQ(m->Versiuni.size(), 2u);
 
   // Another key: the copy is refused.
-  cheiManifest = [] { return std::vector{suport::GenereazaPereche().publica}; };
-  auto strain = manifestulDinFolder(date);
+  dep.chei = [] { return std::vector{suport::GenereazaPereche().publica}; };
+  auto strain = manifestulDinFolder(date, dep.chei());
   ASSERT_FALSE(strain);
   EXPECT_EQ(strain.error().text(), "semnătura manifestului nu trece cu nicio cheie cunoscută");
 
   std::filesystem::remove(platforma::CaleDin(Alatura(date, "manifest.json.sig")));
-  auto lipsa = manifestulDinFolder(date);
+  auto lipsa = manifestulDinFolder(date, dep.chei());
   ASSERT_FALSE(lipsa);
   EXPECT_EQ(lipsa.error().fel(), platforma::Fel::Negasit);
 }
@@ -120,7 +119,7 @@ TEST_F(ReverificareTest, Reverifica) {
     SCOPED_TRACE(c.nume);
     semnate.clear();
     refuzSemnatura = c.refuzSemnatura;
-    auto r = reverifica(date, c.tinta, c.cale);
+    auto r = reverifica(date, c.tinta, c.cale, dep);
     if (c.eroare.empty()) {
       EXPECT_TRUE(r) << r.error().text();
     } else {
@@ -151,7 +150,7 @@ TEST_F(ReverificareTest, ReverificaVechiulDupaFolderulVersiunii) {
   for (const auto& c : cazuri) {
     SCOPED_TRACE(c.nume);
     semnate.clear();
-    auto r = reverificaVechiul(date, c.cale);
+    auto r = reverificaVechiul(date, c.cale, dep);
     if (c.eroare.empty()) {
       EXPECT_TRUE(r) << r.error().text();
       EXPECT_EQ(semnate, std::vector<std::string>{c.cale});
@@ -163,7 +162,7 @@ TEST_F(ReverificareTest, ReverificaVechiulDupaFolderulVersiunii) {
   }
   // The version folder names an entry whose package has another content: refused by the check.
   suport::ScrieFisierTest(nou, continutVechi);
-  auto r = reverificaVechiul(date, nou);
+  auto r = reverificaVechiul(date, nou, dep);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text().rfind("pachetul are ", 0), 0u) << r.error().text();
 }
@@ -188,24 +187,24 @@ TEST_F(ReverificareTest, CaiInAfaraDescarcarilorRefuzate) {
   for (const auto& cale : cai) {
     SCOPED_TRACE(cale);
     const std::string eroare = "pachetul nu e în directorul descarcari al datelor: " + cale;
-    auto n = reverifica(date, "2.0.15", cale);
+    auto n = reverifica(date, "2.0.15", cale, dep);
     ASSERT_FALSE(n);
     EXPECT_EQ(n.error().text(), eroare);
-    auto v = reverificaVechiul(date, cale);
+    auto v = reverificaVechiul(date, cale, dep);
     ASSERT_FALSE(v);
     EXPECT_EQ(v.error().text(), eroare);
   }
   EXPECT_TRUE(semnate.empty());
   // Inside, ".." that stays inside is fine.
-  EXPECT_TRUE(reverificaVechiul(date, descarcari + "/2.0.16/../2.0.15/setup.exe"));
+  EXPECT_TRUE(reverificaVechiul(date, descarcari + "/2.0.16/../2.0.15/setup.exe", dep));
 }
 
 TEST_F(ReverificareTest, ManifestulStricatOpresteVerificarea) {
   ScrieManifest(SemneazaManifest(), suport::SemnaturaB64(cheie, "alt text"));
-  auto n = reverifica(date, "2.0.16", nou);
+  auto n = reverifica(date, "2.0.16", nou, dep);
   ASSERT_FALSE(n);
   EXPECT_EQ(n.error().text(), "semnătura manifestului nu trece cu nicio cheie cunoscută");
-  auto v = reverificaVechiul(date, vechi);
+  auto v = reverificaVechiul(date, vechi, dep);
   ASSERT_FALSE(v);
   EXPECT_EQ(v.error().text(), "semnătura manifestului nu trece cu nicio cheie cunoscută");
   EXPECT_TRUE(semnate.empty());

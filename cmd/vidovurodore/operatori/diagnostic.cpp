@@ -11,7 +11,7 @@
 #include "actualizare/manifest.h"
 #include "actualizare/stare.h"
 #include "cmd/vidovurodore/ciclu/agent.h"
-#include "cmd/vidovurodore/ciclu/globale.h"
+#include "cmd/vidovurodore/ciclu/dependinte.h"
 #include "cmd/vidovurodore/ciclu/identitate.h"
 #include "cmd/vidovurodore/ciclu/mediu_real.h"
 #include "cmd/vidovurodore/os/drepturi.h"
@@ -27,7 +27,7 @@ using platforma::Fel;
 
 class Diagnostic {
  public:
-  Diagnostic(std::ostream& out) : out_(out) {}
+  Diagnostic(std::ostream& out, const Dependinte& dependinte) : dep(dependinte), out_(out) {}
 
   void ok(const std::string& ce, const std::string& text) {
     out_ << "OK " << ce << ": " << text << "\n";
@@ -49,6 +49,9 @@ class Diagnostic {
     bun_ = false;
   }
   bool bun() const { return bun_; }
+
+  // The publisher check and the agent's address, as the cycle has them.
+  const Dependinte& dep;
 
  private:
   std::ostream& out_;
@@ -97,13 +100,13 @@ void Folderele(Diagnostic& d, const std::string& dir) {
 // The agent's health through the guard of its port, as the cycle asks it; the installed version.
 std::string Agentul(Diagnostic& d, const actualizare::Stare& s) {
   PazaPortului paza("[vidovurodore]");
-  const auto [sanatate, raspuns] = sanatateaBarei(paza);
+  const std::string& adresa = d.dep.adresaAgentului;
+  const auto [sanatate, raspuns] = sanatateaAgentului(adresa, paza);
   if (raspuns && !sanatate.Versiune.empty()) {
-    d.ok("agentul", "răspunde la " + adresaBarei + ", versiunea " + sanatate.Versiune);
+    d.ok("agentul", "răspunde la " + adresa + ", versiunea " + sanatate.Versiune);
     return sanatate.Versiune;
   }
-  const auto port =
-      static_cast<std::uint16_t>(std::stoi(adresaBarei.substr(adresaBarei.rfind(':') + 1)));
+  const auto port = static_cast<std::uint16_t>(std::stoi(adresa.substr(adresa.rfind(':') + 1)));
   const Ascultator a = cineAscultaLaAgent(port);
   if (a.cine == Ascultator::Cine::Altul && a.exe.empty()) {
     // Whose process holds the port is not for every user to see.
@@ -115,7 +118,7 @@ std::string Agentul(Diagnostic& d, const actualizare::Stare& s) {
                    " e ținut de alt program: " + (a.exe.empty() ? a.eroare : a.exe),
                "opriți programul acela; agentul trebuie să asculte singur acolo");
   } else {
-    d.problema("agentul", "nu răspunde la " + adresaBarei,
+    d.problema("agentul", "nu răspunde la " + adresa,
                "porniți agentul (" + std::string(kNumeAgent) + ") într-o sesiune de utilizator");
   }
   return s.Instalata;
@@ -132,7 +135,7 @@ std::optional<actualizare::Manifest> Manifestul(Diagnostic& d, mediuReal& m,
                "lăsați mașina să ajungă la server (proxy, firewall, DNS)");
     return std::nullopt;
   }
-  auto man = actualizare::VerificaManifest(descarcat->octeti, descarcat->semnatura, cheiManifest());
+  auto man = actualizare::VerificaManifest(descarcat->octeti, descarcat->semnatura, m.dep.chei());
   if (man) {
     if (auto r = actualizare::VerificaSecventa(*man, s.SeqMaxim); !r)
       man = platforma::Esec(r.error());
@@ -158,7 +161,7 @@ void Pachetul(Diagnostic& d, const std::string& dir, const std::string& ce,
   if (!r && r.error().este(Fel::Negasit)) {
     return d.ok(ce, versiune + " nu e descărcat încă; se descarcă " + p.Cale);
   }
-  if (r) r = semnaturaOS(cale);
+  if (r) r = d.dep.semnatura(cale);
   if (!r) {
     return d.esec(ce, Eroare::Inveleste(cale + ": ", r.error()),
                   "ciclul îl șterge și îl descarcă din nou; dacă se repetă, publicați din nou "
@@ -205,12 +208,12 @@ void TintaSiPachetele(Diagnostic& d, const std::string& dir, mediuReal& m,
 }  // namespace
 
 int diagnosticCuvant(const std::string& dir, const std::vector<std::string>& argumente,
-                     std::ostream& out, std::ostream& err) {
+                     std::ostream& out, std::ostream& err, const Dependinte& dep) {
   if (!argumente.empty()) {
     err << "utilizare: vidovurodore diagnostic\n";
     return 2;
   }
-  Diagnostic d(out);
+  Diagnostic d(out, dep);
   Serviciul(d, dir);
   Folderele(d, dir);
 
@@ -223,7 +226,7 @@ int diagnosticCuvant(const std::string& dir, const std::vector<std::string>& arg
   }
   const std::string instalata = Agentul(d, s);
 
-  mediuReal m = mediuNou(dir);
+  mediuReal m = mediuNou(dir, dep);
   if (const auto man = Manifestul(d, m, s)) TintaSiPachetele(d, dir, m, *man, s, instalata);
   return d.bun() ? 0 : 1;
 }

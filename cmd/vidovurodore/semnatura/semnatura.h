@@ -24,7 +24,8 @@ struct Semnatar {
 // True only when O and CN each equal the build's expected publisher, byte for byte.
 bool semnatarAcceptat(std::string_view o, std::string_view cn);
 
-// The acceptance rule as a result: nothing, or "semnatarul e O=%q, CN=%q, nu %s".
+// The acceptance rule as a result: nothing, or "semnatarul e O=" with the O quoted (Citat),
+// ", CN=" with the CN quoted, ", nu " and the expected publisher.
 [[nodiscard]] platforma::Poate<void> verificaSemnatarul(const Semnatar& s);
 
 // A failure of the trust half, in the words callers and the state file carry.

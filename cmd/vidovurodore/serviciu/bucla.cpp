@@ -27,7 +27,7 @@ void buclaCu(const std::function<void()>& ciclu, SemnalOprire& stop,
       [&stop](MomentBucla pana) { return stop.asteaptaPana(pana); });
 }
 
-void bucla(const std::string& dir, SemnalOprire& stop) {
+void bucla(const std::string& dir, const Dependinte& dep, SemnalOprire& stop) {
   // A verdict stands for re-reading a file only while nobody but the system and Administrators
   // may have written it: its folders' rules are asked at every check.
   actualizare::MemorieVerificari memorie(
@@ -38,7 +38,7 @@ void bucla(const std::string& dir, SemnalOprire& stop) {
   // Events for people: the service's start and stop, and what each cycle changes.
   const auto evenimente = jurnalEvenimenteOS("[vidovurodore]");
   evenimente->Scrie(evenimentServiciuPornit(dir));
-  buclaCu([&] { ciclu(dir, &memorie, &rabdare, evenimente.get()); }, stop,
+  buclaCu([&] { ciclu(dir, dep, &memorie, &rabdare, evenimente.get()); }, stop,
           std::chrono::seconds(60));
   evenimente->Scrie(evenimentServiciuOprit());
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "cmd/vidovurodore/ciclu/dependinte.h"
 #include "cmd/vidovurodore/serviciu/semnal.h"
 
 namespace vidovurodore {
@@ -24,8 +25,9 @@ void buclaPe(const std::function<void()>& ciclu, std::chrono::steady_clock::dura
 void buclaCu(const std::function<void()>& ciclu, SemnalOprire& stop,
              std::chrono::steady_clock::duration perioada);
 
-// Cycles for the data folder `dir` at once and then every 60 seconds until `stop` is raised. The
-// cycles share one memory of the packages they have checked, which lives as long as the loop.
-void bucla(const std::string& dir, SemnalOprire& stop);
+// Cycles for the data folder `dir` through `dep` at once and then every 60 seconds until `stop` is
+// raised. The cycles share one memory of the packages they have checked, which lives as long as the
+// loop.
+void bucla(const std::string& dir, const Dependinte& dep, SemnalOprire& stop);
 
 }  // namespace vidovurodore

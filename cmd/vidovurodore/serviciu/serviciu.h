@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd/vidovurodore/ciclu/dependinte.h"
 #include "cmd/vidovurodore/os/serviciu_activ.h"
 #include "cmd/vidovurodore/serviciu/bucla.h"
 #include "cmd/vidovurodore/serviciu/semnal.h"
@@ -13,8 +14,9 @@
 
 namespace vidovurodore {
 
-// Runs the cycle loop until the service is told to stop.
-[[nodiscard]] platforma::Poate<void> ruleazaServiciul(const std::string& dir);
+// Runs the cycle loop through `dep` until the service is told to stop.
+[[nodiscard]] platforma::Poate<void> ruleazaServiciul(const std::string& dir,
+                                                      const Dependinte& dep);
 // "instaleaza", "opreste", "sterge" (the first word decides).
 [[nodiscard]] platforma::Poate<void> instaleazaServiciul(const std::vector<std::string>& cuvinte);
 

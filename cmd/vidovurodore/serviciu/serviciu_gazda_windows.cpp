@@ -39,8 +39,8 @@ struct Gazda {
   std::atomic<bool> buclaRamasa{false};
 };
 
-// A cycle still runs on the loop's thread: returning would run the static destructors (the
-// logger, the process-wide function values) under it, and Windows may end a service's process at
+// A cycle still runs on the loop's thread: returning would destroy the logger and the
+// dependencies handed in under it, and Windows may end a service's process at
 // any moment after its stopped report, so it does no further work. The process ends here, from
 // whichever thread comes first: the service's, right after that report, or the dispatcher's, which
 // returns once it has gone through. Not ExitProcess, which detaches every DLL first and may wait

@@ -40,7 +40,7 @@ class SemnaleBlocate {
 
 }  // namespace
 
-platforma::Poate<void> ruleazaServiciul(const std::string& dir) {
+platforma::Poate<void> ruleazaServiciul(const std::string& dir, const Dependinte& dep) {
   if (auto r = platforma::CreeazaDirector(dir, platforma::kMod755); !r) return r;
   Fd lacat{open(CaleLacatServiciu(dir).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)};
   if (lacat.get() < 0) {
@@ -54,7 +54,7 @@ platforma::Poate<void> ruleazaServiciul(const std::string& dir) {
   SemnaleBlocate semnale;
   SemnalOprire stop, gata;
   std::thread ciclurile([&] {
-    bucla(dir, stop);
+    bucla(dir, dep, stop);
     gata.ridica();
   });
 
@@ -69,7 +69,7 @@ platforma::Poate<void> ruleazaServiciul(const std::string& dir) {
     return {};
   }
   // The cycle still runs and uses what the process's destructors would destroy (the logger, the
-  // process-wide function values): the process ends here, with its last line already written.
+  // dependencies handed in): the process ends here, with its last line already written.
   std::_Exit(0);
 }
 

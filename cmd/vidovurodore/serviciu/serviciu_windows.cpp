@@ -12,8 +12,9 @@
 
 namespace vidovurodore {
 
-platforma::Poate<void> ruleazaServiciul(const std::string& dir) {
-  return ruleazaServiciulCu(serviciu{dir, bucla});
+platforma::Poate<void> ruleazaServiciul(const std::string& dir, const Dependinte& dep) {
+  return ruleazaServiciulCu(
+      serviciu{dir, [dep](const std::string& d, SemnalOprire& stop) { bucla(d, dep, stop); }});
 }
 
 platforma::Poate<void> instaleazaServiciul(const std::vector<std::string>& cuvinte) {
