@@ -7,24 +7,24 @@
 # "tot": every program, as on a real machine. Exit status: ruleaza.cmd's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/windows}
+build=$(realpath -m "${1:-build/windows}")
 mod=${2:-repede}
 [[ "$mod" == tot ]] && mod=""
 zip="$build/vidovurodore-trusa.zip"
 [[ -f "$zip" ]] || { echo "[trusa] $zip lipsește: cmake --build --preset windows --target trusa" >&2; exit 1; }
 
 source scripts/mediu_wine.sh
-prefix="$PWD/$build/wine-trusa"
+prefix="$build/wine-trusa"
 rm -rf "$prefix"
 laIesire "rm -rf '$prefix'"
 pornesteWine "$prefix"
 # Unpacked where a machine's administrator would put it: a folder of drive C:.
 trusa="$prefix/drive_c/trusa"
 mkdir -p "$trusa"
-(cd "$trusa" && cmake -E tar xf "$OLDPWD/$zip")
+(cd "$trusa" && cmake -E tar xf "$zip")
 cod=0
 # The programs' own CI rule holds there too: a missing prerequisite fails.
-CI=true wine cmd /c 'C:\trusa\ruleaza.cmd' $mod </dev/null >/dev/null 2>&1 || cod=$?
+CI=true wine cmd /c 'C:\trusa\ruleaza.cmd' ${mod:+"$mod"} </dev/null >/dev/null 2>&1 || cod=$?
 if [[ -f "$trusa/raport.txt" ]]; then
   tr -d '\r' <"$trusa/raport.txt"
 else

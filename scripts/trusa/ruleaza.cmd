@@ -108,5 +108,9 @@ if "%~2"=="0" (
 )
 set "IESIRE=%REZULTATE%\%~1.txt"
 if "%~1"=="vidovurodore_test ca sistemul" set "IESIRE=%REZULTATE%\ca-sistemul.txt"
-if exist "%IESIRE%" findstr /b /c:"[  PASSED  ]" /c:"[  FAILED  ]" /c:"[  SKIPPED ]" "%IESIRE%" >> "%RAPORT%"
+if not exist "%IESIRE%" exit /b 0
+rem find, not findstr: Wine's findstr takes one string alone.
+type "%IESIRE%" | find "[  PASSED  ]" >> "%RAPORT%"
+type "%IESIRE%" | find "[  SKIPPED ]" >> "%RAPORT%"
+type "%IESIRE%" | find "[  FAILED  ]" >> "%RAPORT%"
 exit /b 0
