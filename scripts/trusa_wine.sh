@@ -17,7 +17,8 @@ source scripts/mediu_wine.sh
 prefix="$build/wine-trusa"
 rm -rf "$prefix"
 laIesire "rm -rf '$prefix'"
-pornesteWine "$prefix"
+# The progress window's tests draw on a private display.
+pornesteWine "$prefix" 1280x1024
 # Unpacked where a machine's administrator would put it: a folder of drive C:.
 trusa="$prefix/drive_c/trusa"
 mkdir -p "$trusa"
