@@ -24,8 +24,9 @@ trusa="$prefix/drive_c/trusa"
 mkdir -p "$trusa"
 (cd "$trusa" && cmake -E tar xf "$zip")
 cod=0
-# The programs' own CI rule holds there too: a missing prerequisite fails.
-CI=true wine cmd /c 'C:\trusa\ruleaza.cmd' ${mod:+"$mod"} </dev/null >/dev/null 2>&1 || cod=$?
+# The programs' own CI rule holds there too: a missing prerequisite fails. Wine makes each
+# program's time zone from the Unix TZ; the tests' offsets are Bucharest's.
+CI=true TZ=Europe/Bucharest wine cmd /c 'C:\trusa\ruleaza.cmd' ${mod:+"$mod"} </dev/null >/dev/null 2>&1 || cod=$?
 if [[ -f "$trusa/raport.txt" ]]; then
   tr -d '\r' <"$trusa/raport.txt"
 else

@@ -27,12 +27,11 @@ if "%SUBWINE%"=="1" (echo masina: Wine >> "%RAPORT%") else (ver >> "%RAPORT%")
 echo mod: %MOD% >> "%RAPORT%"
 echo. >> "%RAPORT%"
 
-rem What the tests need: local offsets are tested in Bucharest's zone. Wine makes the Windows zone
-rem from TZ; real Windows from the machine's setting, which is put back at the end.
+rem What the tests need: local offsets are tested in Bucharest's zone. Real Windows takes it from
+rem the machine's setting, which is put back at the end; Wine makes each program's zone from the
+rem Unix TZ that wine was started with (scripts/trusa_wine.sh sets it).
 set "ZONA_VECHE="
-if "%SUBWINE%"=="1" (
-  set "TZ=Europe/Bucharest"
-) else (
+if "%SUBWINE%"=="0" (
   for /f "delims=" %%z in ('tzutil /g') do set "ZONA_VECHE=%%z"
   tzutil /s "GTB Standard Time"
 )
@@ -109,8 +108,12 @@ if "%~2"=="0" (
 set "IESIRE=%REZULTATE%\%~1.txt"
 if "%~1"=="vidovurodore_test ca sistemul" set "IESIRE=%REZULTATE%\ca-sistemul.txt"
 if not exist "%IESIRE%" exit /b 0
-rem find, not findstr: Wine's findstr takes one string alone.
-type "%IESIRE%" | find "[  PASSED  ]" >> "%RAPORT%"
-type "%IESIRE%" | find "[  SKIPPED ]" >> "%RAPORT%"
-type "%IESIRE%" | find "[  FAILED  ]" >> "%RAPORT%"
+rem GoogleTest's summary lines, read by cmd itself (Wine's findstr takes one string alone).
+for /f "usebackq delims=" %%l in ("%IESIRE%") do (
+  set "LINIE=%%l"
+  set "INCEPUT=!LINIE:~0,12!"
+  if "!INCEPUT!"=="[  PASSED  ]" echo %%l>> "%RAPORT%"
+  if "!INCEPUT!"=="[  SKIPPED ]" echo %%l>> "%RAPORT%"
+  if "!INCEPUT!"=="[  FAILED  ]" echo %%l>> "%RAPORT%"
+)
 exit /b 0
