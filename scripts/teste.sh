@@ -50,5 +50,10 @@ tail -n 1 "$jurnalWindows"
 faza "windows: tests under Wine"
 # The real progress window needs a display.
 pornesteWine "$PWD/build/windows/wine" 1280x1024
-ctest --preset windows --output-on-failure
+# actualizare_test and publica_test run from the kit below, not here.
+ctest --preset windows --output-on-failure -E '^(actualizare_test|publica_test)$'
+
+faza "windows: the kit for a real machine, from its zip in a fresh prefix"
+cmake --build --preset windows --target trusa >/dev/null
+bash scripts/trusa_wine.sh build/windows repede
 faza "done"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "cmd/vidovurodore/ciclu/ascultator_test.h"
 #include "cmd/vidovurodore/os/copil_windows.h"
@@ -29,7 +30,11 @@ class ProcesWindows final : public ProcesAscultator {
 }  // namespace
 
 std::string AgentulFals() {
-  // The build names it by its host path; Wine shows the host's root as drive Z:.
+  // The kit names its own copy; else the build names it by its host path, which Wine shows
+  // under drive Z:.
+  if (const char* dinTrusa = std::getenv("VIDOVURODORE_AGENT_FALS"); dinTrusa != nullptr) {
+    return dinTrusa;
+  }
   std::string cale = VIDOVURODORE_AGENT_FALS;
   if (!cale.starts_with("/")) return cale;
   std::replace(cale.begin(), cale.end(), '/', '\\');

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -17,7 +18,9 @@
 
 #include "cmd/vidovurodore/garda/primitive_os.h"
 #include "cmd/vidovurodore/os/jurnal_fisier.h"
+#include "cmd/vidovurodore/os/maner_windows.h"
 #include "cmd/vidovurodore/os/procese.h"
+#include "cmd/vidovurodore/os/serviciu_local_windows.h"
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"
 #include "platforma/text_windows.h"
@@ -58,63 +61,55 @@ void scrieIntreg(const std::wstring& cale, const std::string& text) {
   MoveFileExW(tmp.c_str(), cale.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
-// What the program runs with, in one line of at most 40 bytes (the version query keeps no more):
-// "p<n>" privileges other than SeChangeNotify, "i<rid>" its integrity level in hexadecimal,
-// "a" and "u" the Administrators group and its own account (D deny-only, E enabled, - absent),
-// "d1" when its working folder is its own folder, "c1" when its PATH is the system's folders
-// alone and the variable VIDOVURODORE_PROBA of its parent did not reach it.
-std::string faptele(const std::wstring& cale) {
+// The account of this process's token: "LS" LOCAL SERVICE, "SY" the system account, "AL" another.
+std::string contulMeu() {
   HANDLE t = nullptr;
-  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &t);
-  auto informatie = [t](TOKEN_INFORMATION_CLASS c) {
-    DWORD n = 0;
-    GetTokenInformation(t, c, nullptr, 0, &n);
-    std::vector<BYTE> b(n);
-    if (n == 0 || !GetTokenInformation(t, c, b.data(), n, &n)) b.clear();
-    return b;
-  };
-  const auto stare = [](DWORD atribute) {
-    return (atribute & SE_GROUP_USE_FOR_DENY_ONLY) ? "D"
-           : (atribute & SE_GROUP_ENABLED)         ? "E"
-                                                   : "?";
-  };
-  std::string r = "p";
-  auto priv = informatie(TokenPrivileges);
-  int numar = 0;
-  LUID notificare{};
-  LookupPrivilegeValueW(nullptr, SE_CHANGE_NOTIFY_NAME, &notificare);
-  if (!priv.empty()) {
-    const auto* p = reinterpret_cast<const TOKEN_PRIVILEGES*>(priv.data());
-    for (DWORD i = 0; i < p->PrivilegeCount; ++i) {
-      const LUID l = p->Privileges[i].Luid;
-      numar += !(l.LowPart == notificare.LowPart && l.HighPart == notificare.HighPart);
-    }
-  }
-  r += std::to_string(numar) + " i";
-  auto eticheta = informatie(TokenIntegrityLevel);
-  if (!eticheta.empty()) {
-    const PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(eticheta.data())->Label.Sid;
-    char hex[16];
-    snprintf(hex, sizeof hex, "%lx", *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1));
-    r += hex;
-  }
-  r += " a";
-  BYTE admin[SECURITY_MAX_SID_SIZE];
-  DWORD n = sizeof admin;
-  CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admin, &n);
-  auto grupuri = informatie(TokenGroups);
-  std::string a = "-";
-  if (!grupuri.empty()) {
-    const auto* g = reinterpret_cast<const TOKEN_GROUPS*>(grupuri.data());
-    for (DWORD i = 0; i < g->GroupCount; ++i) {
-      if (EqualSid(g->Groups[i].Sid, admin)) a = stare(g->Groups[i].Attributes);
-    }
-  }
-  r += a + " u";
-  auto user = informatie(TokenUser);
-  r +=
-      user.empty() ? "-" : stare(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Attributes);
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &t)) return "AL";
+  std::vector<BYTE> b(SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER));
+  DWORD n = 0;
+  const bool citit =
+      GetTokenInformation(t, TokenUser, b.data(), static_cast<DWORD>(b.size()), &n) != FALSE;
   CloseHandle(t);
+  if (!citit) return "AL";
+  const PSID sid = reinterpret_cast<const TOKEN_USER*>(b.data())->User.Sid;
+  if (IsWellKnownSid(sid, WinLocalServiceSid)) return "LS";
+  if (IsWellKnownSid(sid, WinLocalSystemSid)) return "SY";
+  return "AL";
+}
+
+// What the program runs with, in one line of at most 40 bytes (the version query keeps no more):
+// "s" and its account (contulMeu); "w" and its window station: "L" LOCAL SERVICE's own
+// (Service-0x0-3e5$), "Y" the system account's (Service-0x0-3e7$), "0" WinSta0, "?" another;
+// "m" and its image-load mitigations, one digit each for System32 first, no remote images, no
+// low-label images ("m-" when they cannot be read); "d1" when its working folder is its own
+// folder; "c1" when its PATH is the system's folders alone and the variable VIDOVURODORE_PROBA of
+// its parent did not reach it.
+std::string faptele(const std::wstring& cale) {
+  std::string r = "s" + contulMeu() + " w";
+  wchar_t nume[64] = {};
+  DWORD n = 0;
+  const HWINSTA statie = GetProcessWindowStation();
+  if (statie == nullptr ||
+      !GetUserObjectInformationW(statie, UOI_NAME, nume, sizeof nume - sizeof(wchar_t), &n)) {
+    r += "?";
+  } else if (CompareStringOrdinal(nume, -1, L"Service-0x0-3e5$", -1, TRUE) == CSTR_EQUAL) {
+    r += "L";
+  } else if (CompareStringOrdinal(nume, -1, L"Service-0x0-3e7$", -1, TRUE) == CSTR_EQUAL) {
+    r += "Y";
+  } else if (CompareStringOrdinal(nume, -1, L"WinSta0", -1, TRUE) == CSTR_EQUAL) {
+    r += "0";
+  } else {
+    r += "?";
+  }
+  PROCESS_MITIGATION_IMAGE_LOAD_POLICY incarcare{};
+  if (GetProcessMitigationPolicy(GetCurrentProcess(), ProcessImageLoadPolicy, &incarcare,
+                                 sizeof incarcare)) {
+    r += " m" + std::to_string(incarcare.PreferSystem32Images) +
+         std::to_string(incarcare.NoRemoteImages) +
+         std::to_string(incarcare.NoLowMandatoryLabelImages);
+  } else {
+    r += " m-";
+  }
 
   std::wstring folder(32768, L'\0');
   folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
@@ -143,12 +138,18 @@ bool SubWine() {
   return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
+// The event through which incarcare-<pid>.exe tells a second run from the first.
+std::wstring evenimentulIncarcarii(DWORD pid) {
+  return L"Global\\VidovurodoreProbaIncarcare-" + std::to_wstring(pid);
+}
+
 // A copy of this program under another name plays a part and never reaches the tests:
 //   cod-<n>.exe       records its arguments in <exe>.argumente and exits with n;
 //   versiune.exe      prints two lines when its only argument is --versiune, else exits with 9;
-//   jeton.exe         prints what it runs with (see faptele);
-//   incarcare.exe     under a token whose Administrators group is deny-only ends as the loader
-//                     does when a library may not be read (0xC0000022); else prints 2.0.16;
+//   identitate.exe    prints what it runs with (see faptele);
+//   incarcare-<p>.exe the first time the event of process p (evenimentulIncarcarii) is found
+//                     unset, sets it and ends as the loader does when a library fails to start
+//                     (0xC0000142); once it is set, prints 2.0.16;
 //   nubrisk-tray.exe  creates its session's stop event and the global one, writes <exe>.gata and
 //                     exits when one is set; given "surd", it ignores them;
 //   inregistreaza.exe records its arguments and working folder in <exe>.ok;
@@ -183,15 +184,22 @@ const bool kRol = [] {
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, sizeof text - 1, &scris, nullptr);
     ExitProcess(0);
   }
-  if (nume == L"jeton.exe") {
+  if (nume == L"identitate.exe") {
     const std::string text = faptele(cale) + "\r\n";
     DWORD scris = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &scris,
               nullptr);
     ExitProcess(0);
   }
-  if (nume == L"incarcare.exe") {
-    if (faptele(cale).find(" aD ") != std::string::npos) ExitProcess(0xC0000022);
+  if (nume.starts_with(L"incarcare-")) {
+    const std::wstring eveniment =
+        evenimentulIncarcarii(static_cast<DWORD>(std::stoul(nume.substr(10, nume.size() - 14))));
+    const HANDLE e = OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, eveniment.c_str());
+    if (e == nullptr) ExitProcess(92);
+    if (WaitForSingleObject(e, 0) != WAIT_OBJECT_0) {
+      SetEvent(e);
+      ExitProcess(0xC0000142);
+    }
     const char text[] = "2.0.16\r\n";
     DWORD scris = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, sizeof text - 1, &scris, nullptr);
@@ -400,36 +408,72 @@ TEST_F(Programe, VersiuneaDinPrimulRand) {
   EXPECT_EQ(versiuneaBinaruluiOS(cale("lipsă.exe")), "");
 }
 
-// The agent's program runs with a token made from this process's: no privilege but
-// SeChangeNotify, low integrity (0x1000), Administrators and its own account deny-only (as the
-// service, the system account), in its own folder, with the system's folders alone on PATH and
-// nothing of this process's environment. What Wine cannot show: that Windows then denies the
-// program's libraries any write above low integrity and every access granted to the
-// administrators or the system alone, so that a library found in a folder users may write (the
-// program's own, the working folder, PATH) gets no more than a standard user's rights.
-// Wine keeps the parent's integrity label and leaves the account itself as it was, so those two
-// facts are asked of Windows alone.
-TEST_F(Programe, VersiuneaCuJetonulRestrans) {
-  suport::CopiazaAcestProgram(cale("agent/jeton.exe"));
+// The agent's program runs in its own folder, with the system's folders alone on PATH and nothing
+// of this process's environment, either as LOCAL SERVICE on that account's own window station, or,
+// where Windows will not give this process that account (it is not the system account), as this
+// process with the image-load mitigations (System32 first, no remote image, no low-label image).
+// Windows gives the LOCAL SERVICE logon to the system account alone: the kit runs these tests as
+// the system account on a real machine (VIDOVURODORE_CA_SISTEMUL=1), where the first form must
+// be the one that runs; run by an administrator, the second. Wine makes up a handle for every
+// logon, which is not a token, and neither keeps nor reports the mitigations: under Wine only the
+// second form runs and its mitigations are asked of Windows alone.
+TEST_F(Programe, VersiuneaCaServiciuLocalSauCuIncarcareaLimitata) {
+  suport::CopiazaAcestProgram(cale("agent/identitate.exe"));
   SetEnvironmentVariableW(L"VIDOVURODORE_PROBA", L"1");
-  const std::string faptele = versiuneaBinaruluiOS(cale("agent/jeton.exe"));
+  const std::string faptele = versiuneaBinaruluiOS(cale("agent/identitate.exe"));
   SetEnvironmentVariableW(L"VIDOVURODORE_PROBA", nullptr);
   const auto are = [&](const char* fapt) {
     return (" " + faptele + " ").find(std::string(" ") + fapt + " ") != std::string::npos;
   };
-  for (const char* fapt : {"p0", "aD", "d1", "c1"})
-    EXPECT_TRUE(are(fapt)) << fapt << ": " << faptele;
-  if (!SubWine()) {
-    for (const char* fapt : {"i1000", "uD"}) EXPECT_TRUE(are(fapt)) << fapt << ": " << faptele;
+  for (const char* fapt : {"d1", "c1"}) EXPECT_TRUE(are(fapt)) << fapt << ": " << faptele;
+  const std::string eu = contulMeu();
+  if (std::getenv("VIDOVURODORE_CA_SISTEMUL") != nullptr) {
+    ASSERT_EQ(eu, "SY") << "the kit runs this test as the system account";
+  }
+  if (SubWine()) {
+    EXPECT_TRUE(are(("s" + eu).c_str())) << faptele;
+  } else if (eu == "SY") {
+    for (const char* fapt : {"sLS", "wL"}) EXPECT_TRUE(are(fapt)) << fapt << ": " << faptele;
+  } else {
+    for (const char* fapt : {"m111"}) EXPECT_TRUE(are(fapt)) << fapt << ": " << faptele;
+    EXPECT_TRUE(are(("s" + eu).c_str())) << faptele;
   }
 }
 
-// The system account's token may lack Users, to whom Program Files grants read-and-run: an agent
-// whose libraries the confined token may not read is asked again without the token (in its own
-// folder, the system's folders alone on PATH) rather than reported as having no version.
-TEST_F(Programe, VersiuneaCereDinNouCandJetonulNuIncarcaAgentul) {
-  suport::CopiazaAcestProgram(cale("agent/incarcare.exe"));
-  EXPECT_EQ(versiuneaBinaruluiOS(cale("agent/incarcare.exe")), "2.0.16");
+// A program that ends as the loader does when a library fails to start (0xC0000142) has no
+// version, and is not run again: a library that can end its process can choose the code, and a
+// second run decided by it would be a way to another identity.
+TEST_F(Programe, VersiuneaNuSeCereDinNouDupaCodulCopilului) {
+  SECURITY_DESCRIPTOR sd{};
+  InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+  // Open to any account the query may run as; the test's own object, gone with it.
+  SetSecurityDescriptorDacl(&sd, TRUE, nullptr, FALSE);
+  SECURITY_ATTRIBUTES sa{sizeof sa, &sd, FALSE};
+  Maner eveniment(
+      CreateEventW(&sa, TRUE, FALSE, evenimentulIncarcarii(GetCurrentProcessId()).c_str()));
+  ASSERT_TRUE(eveniment.valid()) << GetLastError();
+  const std::string exe = cale("agent/incarcare-" + std::to_string(GetCurrentProcessId()) + ".exe");
+  suport::CopiazaAcestProgram(exe);
+  EXPECT_EQ(versiuneaBinaruluiOS(exe), "");
+  EXPECT_EQ(WaitForSingleObject(eveniment.get(), 0), WAIT_OBJECT_0) << "the program never ran";
+}
+
+// The errors with which Windows refuses another account's token, from CreateProcessAsUserW's
+// documentation and the token calls it makes, send the query to its second form; a program that
+// no one can run does not.
+TEST(IdentitateaInterogarii, ErorileCareRefuzaContul) {
+  const struct {
+    DWORD cod;
+    bool refuz;
+  } cazuri[] = {
+      {ERROR_PRIVILEGE_NOT_HELD, true}, {ERROR_ACCESS_DENIED, true},
+      {ERROR_BAD_TOKEN_TYPE, true},     {ERROR_TOKEN_ALREADY_IN_USE, true},
+      {ERROR_INVALID_HANDLE, true},     {ERROR_NO_SUCH_LOGON_SESSION, true},
+      {ERROR_NOT_SUPPORTED, true},      {ERROR_CALL_NOT_IMPLEMENTED, true},
+      {ERROR_FILE_NOT_FOUND, false},    {ERROR_PATH_NOT_FOUND, false},
+      {ERROR_BAD_EXE_FORMAT, false},    {ERROR_NOT_ENOUGH_MEMORY, false},
+  };
+  for (const auto& c : cazuri) EXPECT_EQ(windows::RefuzaIdentitatea(c.cod), c.refuz) << c.cod;
 }
 
 TEST_F(Programe, AgentiiGasitiOpritiPrinEvenimenteSiOmorati) {

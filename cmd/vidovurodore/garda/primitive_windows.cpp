@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,10 +16,10 @@
 
 #include "cmd/vidovurodore/garda/primitive_os.h"
 #include "cmd/vidovurodore/os/copil_windows.h"
-#include "cmd/vidovurodore/os/jeton_restrans_windows.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "cmd/vidovurodore/os/serviciu_activ.h"
+#include "cmd/vidovurodore/os/serviciu_local_windows.h"
 #include "platforma/eroare_windows.h"
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"
@@ -60,19 +59,14 @@ HANDLE manerul(const procesAgent& p) {
   return m == nullptr ? nullptr : m->get();
 }
 
-// A Windows that refuses the confined token gets the agent's program run as before: said once
-// per process, since it holds for every later run.
-void jetonRefuzat(const Eroare& e) {
+// A machine or a caller that cannot have the LOCAL SERVICE account for the version query gets
+// the second form: said once per process, since it holds for every later run.
+void identitateRefuzata(const Eroare& e) {
   static std::once_flag spus;
   std::call_once(spus, [&] {
-    platforma::Jurnal("[garda] versiunea agentului se cere fără jetonul restrâns: " + e.text());
+    platforma::Jurnal("[garda] versiunea agentului se cere ca sistemul, cu încărcarea limitată: " +
+                      e.text());
   });
-}
-
-// The loader's own refusals (a library not found, access denied to it, its start-up failed):
-// the process ended before any of the agent's code ran.
-bool IncarcareRefuzata(unsigned long cod) {
-  return cod == 0xC0000135 || cod == 0xC0000022 || cod == 0xC0000142;
 }
 
 class primitiveWindows final : public primitiveComune {
@@ -224,9 +218,11 @@ std::string versiuneaBinaruluiOS(const std::string& exe, Durata limita) {
   SetHandleInformation(citire.get(), HANDLE_FLAG_INHERIT, 0);
   std::string iesire;
   // The agent's program is not this program: whatever it loads from its folder, the working
-  // folder or PATH runs with a confined token, in the agent's own folder, with only the system's
-  // folders on PATH.
-  const std::wstring mediu = windows::MediulRestrans();
+  // folder or PATH must not run as the system account. It runs in the agent's own folder, with
+  // only the system's folders on PATH, as LOCAL SERVICE on a window station of that account's
+  // logon session; failing that, as this process with the image-load mitigations. Its exit
+  // status decides nothing but the answer: a program that fails under one identity is not run
+  // again under another.
   windows::Lansare l{.exe = exe,
                      .argumente = {"--versiune"},
                      .flags = CREATE_NO_WINDOW,
@@ -235,28 +231,31 @@ std::string versiuneaBinaruluiOS(const std::string& exe, Durata limita) {
                      .scriere = scriere.get(),
                      .citire = citire.get(),
                      .iesire = &iesire,
-                     .mediu = &mediu,
                      .director = platforma::DirectorulLui(exe)};
-  auto jeton = windows::JetonRestrans();
-  if (jeton) {
+  Poate<windows::Terminare> t = Esec("");
+  bool rulat = false;
+  auto jeton = windows::JetonServiciuLocal();
+  auto mediu = jeton ? windows::MediulLui(jeton->get()) : Poate<std::wstring>(Esec(jeton.error()));
+  if (mediu) {
     l.jeton = jeton->get();
+    l.mediu = &*mediu;
+    l.birou = L"";
+    t = windows::RuleazaCuLimita(l);
+    if (t && t->identitateRefuzata) {
+      identitateRefuzata(*t->identitateRefuzata);
+    } else {
+      rulat = true;
+    }
   } else {
-    jetonRefuzat(jeton.error());
+    identitateRefuzata(mediu.error());
   }
-  auto t = windows::RuleazaCuLimita(l);
-  if (t && t->faraJeton) jetonRefuzat(*t->faraJeton);
-  if (t && l.jeton != nullptr && !t->expirat && IncarcareRefuzata(t->cod)) {
-    // Program Files grants read-and-run to Users, which the system account's token may not
-    // carry once Administrators and SYSTEM are deny-only: the agent's own libraries then fail
-    // to load. Running it again without the token keeps the rest of the confinement (only
-    // folders that the checks hold closed to users are searched), so nothing a user planted
-    // can be reached either way.
-    char cod[16];
-    std::snprintf(cod, sizeof cod, "0x%08lX", static_cast<unsigned long>(t->cod));
-    jetonRefuzat(
-        Eroare("agentul nu s-a încărcat cu jetonul restrâns (cod " + std::string(cod) + ")"));
+  const std::wstring alSistemului = windows::MediulSistemului();
+  if (!rulat) {
     iesire.clear();
     l.jeton = nullptr;
+    l.mediu = &alSistemului;
+    l.birou = nullptr;
+    l.atenuari = windows::kAtenuariIncarcare;
     t = windows::RuleazaCuLimita(l);
   }
   if (!t || t->expirat || t->cod != 0) return "";

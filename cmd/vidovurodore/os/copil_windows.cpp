@@ -6,6 +6,7 @@
 
 #include "cmd/vidovurodore/os/instantaneu_windows.h"
 #include "cmd/vidovurodore/os/procese.h"
+#include "cmd/vidovurodore/os/serviciu_local_windows.h"
 #include "platforma/eroare_windows.h"
 #include "platforma/fisiere.h"
 #include "platforma/text.h"
@@ -26,23 +27,7 @@ struct Pornit {
   Maner fir;
 };
 
-// Errors with which Windows refuses a token for a new process (a privilege it wants, a token of
-// a kind it does not take), as opposed to a program that cannot be run at all.
-bool refuzaJetonul(DWORD cod) {
-  switch (cod) {
-    case ERROR_PRIVILEGE_NOT_HELD:
-    case ERROR_BAD_TOKEN_TYPE:
-    case ERROR_TOKEN_ALREADY_IN_USE:
-    case ERROR_INVALID_PARAMETER:
-    case ERROR_NOT_SUPPORTED:
-    case ERROR_CALL_NOT_IMPLEMENTED:
-      return true;
-    default:
-      return false;
-  }
-}
-
-Poate<Pornit> porneste(const Lansare& l, std::optional<platforma::Eroare>& faraJeton) {
+Poate<Pornit> porneste(const Lansare& l, std::optional<platforma::Eroare>& refuzata) {
   auto cale = LatFaraNul(l.exe);
   if (!cale) return Esec(cale.error());
   for (const auto& a : l.argumente) {
@@ -55,12 +40,19 @@ Poate<Pornit> porneste(const Lansare& l, std::optional<platforma::Eroare>& faraJ
   // Only these handles reach the child, whatever else this process holds.
   HANDLE mostenite[] = {l.intrare, l.scriere};
   const DWORD numar = l.intrare == l.scriere ? 1 : 2;
-  auto atribute = ListaAtribute::Creeaza(1);
+  auto atribute = ListaAtribute::Creeaza(l.atenuari != 0 ? 2 : 1);
   if (!atribute) return Esec(atribute.error());
   if (!UpdateProcThreadAttribute((*atribute)->get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                  mostenite, numar * sizeof(HANDLE), nullptr, nullptr)) {
     return Esec(platforma::EroareWindows(GetLastError()));
   }
+  DWORD64 atenuari = l.atenuari;
+  if (atenuari != 0 &&
+      !UpdateProcThreadAttribute((*atribute)->get(), 0, PROC_THREAD_ATTRIBUTE_MITIGATION_POLICY,
+                                 &atenuari, sizeof atenuari, nullptr, nullptr)) {
+    return Esec(platforma::EroareWindows(GetLastError()));
+  }
+  std::wstring birou = l.birou != nullptr ? l.birou : L"";
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
   si.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
@@ -68,6 +60,7 @@ Poate<Pornit> porneste(const Lansare& l, std::optional<platforma::Eroare>& faraJ
   si.StartupInfo.hStdInput = l.intrare;
   si.StartupInfo.hStdOutput = l.scriere;
   si.StartupInfo.hStdError = l.intrare;
+  si.StartupInfo.lpDesktop = l.birou != nullptr ? birou.data() : nullptr;
   si.lpAttributeList = (*atribute)->get();
 
   DWORD flags = l.flags | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT;
@@ -84,8 +77,8 @@ Poate<Pornit> porneste(const Lansare& l, std::optional<platforma::Eroare>& faraJ
       return Pornit{Maner(pi.hProcess), Maner(pi.hThread)};
     }
     const DWORD cod = GetLastError();
-    if (!refuzaJetonul(cod)) return Esec(platforma::EroareWindows(cod));
-    faraJeton = platforma::EroareWindows(cod);
+    if (RefuzaIdentitatea(cod)) refuzata = platforma::EroareWindows(cod);
+    return Esec(platforma::EroareWindows(cod));
   }
   if (!CreateProcessW(cale->c_str(), linie.data(), nullptr, nullptr, TRUE, flags, mediu, folder,
                       &si.StartupInfo, &pi)) {
@@ -224,7 +217,8 @@ Poate<Maner> DispozitivulNul() {
 
 Poate<Terminare> RuleazaCuLimita(const Lansare& l) {
   Terminare t;
-  auto pornit = porneste(l, t.faraJeton);
+  auto pornit = porneste(l, t.identitateRefuzata);
+  if (t.identitateRefuzata) return t;
   if (!pornit) return Esec(pornit.error());
   const HANDLE proces = pornit->proces.get();
   auto slujba = slujbaPentru(proces);

@@ -50,9 +50,14 @@ struct Lansare {
   HANDLE citire = nullptr;
   std::string* iesire = nullptr;
   // With `jeton`: started as that token (CreateProcessAsUserW), else as this process. Where
-  // Windows refuses to start a program with the token, it is started as this process and
-  // Terminare::faraJeton says why.
+  // Windows refuses the token (RefuzaIdentitatea), nothing is started and
+  // Terminare::identitateRefuzata says why.
   HANDLE jeton = nullptr;
+  // The window station and desktop (STARTUPINFO's lpDesktop): none, this process's; "", the one
+  // Windows makes for the token's logon session.
+  const wchar_t* birou = nullptr;
+  // Mitigation flags (PROC_THREAD_ATTRIBUTE_MITIGATION_POLICY); 0: none.
+  DWORD64 atenuari = 0;
   const std::wstring* mediu = nullptr;  // a whole environment block; none: this process's
   std::string director;                 // the working folder; empty: this process's
 };
@@ -66,8 +71,9 @@ struct Terminare {
   // Why the program ran outside a job of its own, so that only it was watched and ended; none
   // when it ran in one.
   std::optional<platforma::Eroare> faraSlujba;
-  // Why the program ran as this process although a token was given; none when it ran as that.
-  std::optional<platforma::Eroare> faraJeton;
+  // Why Windows would not start the program with the token given: then it did not run at all,
+  // and the other fields mean nothing.
+  std::optional<platforma::Eroare> identitateRefuzata;
 };
 
 // Starts the child, window hidden, inheriting only its standard handles, in a job of its own that
