@@ -10,6 +10,7 @@
 #include "actualizare/ceas_intors.h"
 #include "actualizare/etape.h"
 #include "actualizare/liber.h"
+#include "actualizare/mediu.h"
 #include "actualizare/nume_pachet.h"
 #include "actualizare/tipare.h"
 #include "platforma/fisier_atomic.h"

@@ -9,6 +9,7 @@
 #include "actualizare/descarcare.h"
 #include "actualizare/inregistrari.h"
 #include "actualizare/manifest.h"
+#include "actualizare/mediu.h"
 #include "actualizare/memorie_verificari.h"
 #include "actualizare/rabdare.h"
 #include "actualizare/stare.h"

@@ -10,6 +10,7 @@
 #include "actualizare/ciclu.h"
 #include "actualizare/etape.h"
 #include "actualizare/garda.h"
+#include "actualizare/mediu.h"
 #include "platforma/fisiere.h"
 #include "platforma/json.h"
 #include "platforma/jurnal.h"

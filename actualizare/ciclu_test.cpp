@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "actualizare/garda.h"
+#include "actualizare/mediu.h"
 #include "platforma/cripto.h"
 #include "platforma/fisiere.h"
 #include "platforma/json.h"

@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "actualizare/mediu.h"
 #include "platforma/fisiere.h"
 #include "platforma/json.h"
 

@@ -7,6 +7,7 @@
 
 #include "actualizare/inregistrari.h"
 #include "actualizare/manifest.h"
+#include "actualizare/mediu.h"
 
 namespace actualizare {
 

@@ -84,9 +84,12 @@ std::string AsteaptaEtapa(const Manifest& m, const std::string& tinta, const std
   if (e == nullptr) return "";
   const double fractie = FractiaAtinsa(*e, acum);
   const double loc = LoculInFlota(kScopEtapa, idMasina, tinta);
-  if (loc < fractie) return "";
   const std::string unde = "lansarea în etape a versiunii " + tinta + " a ajuns la " +
                            Procent(fractie) + " din calculatoare";
+  // A publisher pauses a rollout to stop a release: no machine starts it from then on, inside the
+  // share or not, whatever its clock says of the pause's time.
+  if (!e->OpritLa.empty()) return unde + " și e oprită; aici vine după reluare";
+  if (loc < fractie) return "";
   if (const auto cand = CandAjunge(*e, loc, acum)) {
     return unde + "; aici vine de la " + cand->rfc3339();
   }

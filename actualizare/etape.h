@@ -42,7 +42,8 @@ bool NuSeAmana(const Manifest& m, const std::string& instalata, bool cerutaDeBro
 const EtapaLansare* EtapaCareTine(const Manifest& m, const std::string& tinta,
                                   const std::string& instalata, bool cerutaDeBroker);
 
-// Why the target `tinta` does not come to this machine yet; empty when it may (EtapaCareTine).
+// Why the target `tinta` does not come to this machine yet; empty when it may (EtapaCareTine). A
+// paused rollout holds every machine, inside its share or not.
 std::string AsteaptaEtapa(const Manifest& m, const std::string& tinta, const std::string& instalata,
                           bool cerutaDeBroker, const std::string& idMasina, const Timp& acum);
 

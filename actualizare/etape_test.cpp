@@ -105,8 +105,14 @@ TEST(AsteaptaEtapa, Tabel) {
       {"incepe in viitor", CuEtape(viitoare), La("2026-12-02T23:00:00Z"), false, "2.0.15", true},
       {"oprita inainte de loc", CuEtape(EtapaLansare{e.Inceput, 24, opritaInainte}),
        La("2026-12-09T00:00:00Z"), false, "2.0.15", true},
+      // A pause stops the machines already inside the share too, and a clock that is behind
+      // the pause's time does not undo it.
       {"oprita dupa loc", CuEtape(EtapaLansare{e.Inceput, 24, opritaDupa}),
-       La("2026-12-09T00:00:00Z"), false, "2.0.15", false},
+       La("2026-12-09T00:00:00Z"), false, "2.0.15", true},
+      {"oprita in viitorul ceasului", CuEtape(EtapaLansare{e.Inceput, 24, opritaDupa}),
+       locului.plus(-30min), false, "2.0.15", true},
+      {"oprita dar ceruta de broker", CuEtape(EtapaLansare{e.Inceput, 24, opritaInainte}),
+       La("2026-12-09T00:00:00Z"), true, "2.0.15", false},
       {"cerere a brokerului", CuEtape(viitoare), La("2026-12-01T00:00:00Z"), true, "2.0.15", false},
       {"instalata retrasa", CuEtape(viitoare, {"2.0.15"}), La("2026-12-01T00:00:00Z"), false,
        "2.0.15", false},

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "actualizare/sistem.h"
 #include "actualizare/stare.h"
 
 namespace actualizare {

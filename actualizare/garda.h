@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "actualizare/inregistrari.h"
+#include "actualizare/sistem.h"
 #include "platforma/eroare.h"
 #include "platforma/timp.h"
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "actualizare/sistem.h"
 #include "actualizare/stare.h"
 #include "tests/suport/director_temporar.h"
 

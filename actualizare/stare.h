@@ -98,7 +98,8 @@ struct Stare {
 std::string SerializeazaStarea(const Stare& s);
 [[nodiscard]] Poate<Stare> ParseazaStarea(std::string_view text);
 
-// Absent file: empty state. Unreadable: the read error. Damaged: "stare.json nu se poate citi: %w".
+// Absent file: empty state. Unreadable: the read error. Damaged: "stare.json nu se poate citi: "
+// and the reason.
 [[nodiscard]] Poate<Stare> CitesteStarea(const std::string& cale);
 // Written to cale + ".nou", then renamed over `cale`; then the windows' copy (CaleVederii) the
 // same way, whose failure is only logged.

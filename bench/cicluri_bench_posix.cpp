@@ -12,8 +12,8 @@
 
 #include "actualizare/ciclu.h"
 #include "bench/masuri_posix.h"
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
-#include "cmd/vidovurodore/ciclu/rulare.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/rulare.h"
 #include "platforma/timp.h"
 
 namespace bench {

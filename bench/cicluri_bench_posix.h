@@ -9,7 +9,7 @@
 
 #include "actualizare/memorie_verificari.h"
 #include "actualizare/stare.h"
-#include "cmd/vidovurodore/ciclu/dependinte.h"
+#include "cmd/vidovurodore/mediu/dependinte.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/publicare.h"
 #include "tests/suport/director_temporar.h"

@@ -14,6 +14,7 @@
 
 #include "actualizare/ciclu.h"
 #include "actualizare/garda.h"
+#include "actualizare/mediu.h"
 #include "actualizare/stare.h"
 #include "platforma/fisiere.h"
 #include "platforma/json.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "cmd/vidovurodore/ciclu/dependinte.h"
+#include "cmd/vidovurodore/mediu/dependinte.h"
 
 namespace bench::lung {
 

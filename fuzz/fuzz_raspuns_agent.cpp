@@ -2,7 +2,7 @@
 // read as the cycle and the guard read it, turned into the agent's activity and judged for
 // idleness.
 #include "actualizare/liber.h"
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
 #include "fuzz/bucati.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* date, std::size_t n) {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "actualizare/ciclu.h"
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
-#include "cmd/vidovurodore/ciclu/rulare.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/rulare.h"
 #include "platforma/fisiere.h"
 #include "tests/suport/cerinte.h"
 #include "tests/suport/director_temporar.h"

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "actualizare/ciclu.h"
+#include "actualizare/mediu.h"
 #include "actualizare/stare.h"
 #include "cmd/vidovurodore-publica/chei.h"
 #include "cmd/vidovurodore-publica/publica_test.h"

@@ -19,8 +19,9 @@
 
 #include "actualizare/ciclu.h"
 #include "actualizare/garda.h"
+#include "actualizare/mediu.h"
 #include "actualizare/stare.h"
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
 #include "cmd/vidovurodore/os/jurnal_fisier.h"
 #include "platforma/fisiere.h"
 #include "platforma/json.h"

@@ -3,9 +3,9 @@
 
 #include "actualizare/inregistrari.h"
 #include "actualizare/manifest.h"
-#include "cmd/vidovurodore/ciclu/dependinte.h"
-#include "cmd/vidovurodore/ciclu/rulare.h"
 #include "cmd/vidovurodore/garda/garda_adaptor.h"
+#include "cmd/vidovurodore/mediu/dependinte.h"
+#include "cmd/vidovurodore/mediu/rulare.h"
 #include "cmd/vidovurodore/operatori/diagnostic.h"
 #include "cmd/vidovurodore/operatori/stare_cuvant.h"
 #include "cmd/vidovurodore/os/jurnal_fisier.h"

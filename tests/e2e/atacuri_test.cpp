@@ -19,9 +19,9 @@
 #include <set>
 
 #include "actualizare/ciclu.h"
-#include "cmd/vidovurodore/ciclu/agent.h"
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
-#include "cmd/vidovurodore/ciclu/rulare.h"
+#include "cmd/vidovurodore/mediu/agent.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/rulare.h"
 #include "platforma/base64.h"
 #include "platforma/fisiere.h"
 #include "platforma/timp.h"

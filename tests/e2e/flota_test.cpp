@@ -10,7 +10,7 @@
 
 #include "actualizare/ciclu.h"
 #include "actualizare/etape.h"
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
 #include "platforma/fisiere.h"
 #include "platforma/json.h"
 #include "platforma/text.h"

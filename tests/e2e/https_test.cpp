@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "actualizare/ciclu.h"
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "cmd/vidovurodore/semnatura/semnatura.h"
 #include "tests/e2e/scena.h"

@@ -6,14 +6,15 @@
 #include <optional>
 #include <thread>
 
+#include "actualizare/sistem.h"
 #include "actualizare/stare.h"
-#include "cmd/vidovurodore/ciclu/agent.h"
-#include "cmd/vidovurodore/ciclu/evenimente.h"
-#include "cmd/vidovurodore/ciclu/locurile_garzii.h"
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
-#include "cmd/vidovurodore/ciclu/rulare.h"
 #include "cmd/vidovurodore/garda/primitive_os.h"
 #include "cmd/vidovurodore/garda/reverificare.h"
+#include "cmd/vidovurodore/mediu/agent.h"
+#include "cmd/vidovurodore/mediu/evenimente.h"
+#include "cmd/vidovurodore/mediu/locurile_garzii.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/rulare.h"
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/executabil.h"
 #include "platforma/fisier_atomic.h"

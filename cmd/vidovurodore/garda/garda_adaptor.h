@@ -11,7 +11,8 @@
 #include "actualizare/garda.h"
 #include "actualizare/inregistrari.h"
 #include "actualizare/primitive.h"
-#include "cmd/vidovurodore/ciclu/dependinte.h"
+#include "actualizare/sistem.h"
+#include "cmd/vidovurodore/mediu/dependinte.h"
 #include "platforma/eroare.h"
 #include "platforma/timp.h"
 

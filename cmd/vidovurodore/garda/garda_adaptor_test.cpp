@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "actualizare/sistem.h"
 #include "actualizare/stare.h"
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"

@@ -11,8 +11,8 @@
 
 #include "actualizare/inregistrari.h"
 #include "actualizare/primitive.h"
-#include "cmd/vidovurodore/ciclu/agent.h"
-#include "cmd/vidovurodore/ciclu/dependinte.h"
+#include "cmd/vidovurodore/mediu/agent.h"
+#include "cmd/vidovurodore/mediu/dependinte.h"
 #include "platforma/eroare.h"
 #include "platforma/timp.h"
 

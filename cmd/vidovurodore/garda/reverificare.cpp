@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "actualizare/liber.h"
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
 #include "platforma/fisiere.h"
 #include "platforma/text.h"
 

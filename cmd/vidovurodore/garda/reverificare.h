@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cmd/vidovurodore/ciclu/dependinte.h"
+#include "cmd/vidovurodore/mediu/dependinte.h"
 #include "platforma/eroare.h"
 
 namespace vidovurodore {

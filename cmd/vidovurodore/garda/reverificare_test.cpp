@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
 #include "platforma/fisiere.h"
 #include "platforma/json.h"
 #include "tests/suport/director_temporar.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/vidovurodore/ciclu/dependinte.h"
+#include "cmd/vidovurodore/mediu/dependinte.h"
 
 namespace vidovurodore {
 

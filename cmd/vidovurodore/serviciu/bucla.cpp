@@ -2,8 +2,8 @@
 #include "cmd/vidovurodore/serviciu/bucla.h"
 
 #include "actualizare/memorie_verificari.h"
-#include "cmd/vidovurodore/ciclu/evenimente.h"
-#include "cmd/vidovurodore/ciclu/rulare.h"
+#include "cmd/vidovurodore/mediu/evenimente.h"
+#include "cmd/vidovurodore/mediu/rulare.h"
 #include "cmd/vidovurodore/os/drepturi.h"
 
 namespace vidovurodore {

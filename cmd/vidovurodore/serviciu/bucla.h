@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "cmd/vidovurodore/ciclu/dependinte.h"
+#include "cmd/vidovurodore/mediu/dependinte.h"
 #include "cmd/vidovurodore/serviciu/semnal.h"
 
 namespace vidovurodore {

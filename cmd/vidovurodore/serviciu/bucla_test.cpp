@@ -11,8 +11,9 @@
 
 #include "actualizare/ciclu.h"
 #include "actualizare/evenimente.h"
+#include "actualizare/mediu.h"
 #include "actualizare/rabdare.h"
-#include "cmd/vidovurodore/ciclu/rulare.h"
+#include "cmd/vidovurodore/mediu/rulare.h"
 #include "cmd/vidovurodore/serviciu/serviciu.h"
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/vidovurodore/ciclu/dependinte.h"
+#include "cmd/vidovurodore/mediu/dependinte.h"
 #include "cmd/vidovurodore/os/serviciu_activ.h"
 #include "cmd/vidovurodore/serviciu/bucla.h"
 #include "cmd/vidovurodore/serviciu/semnal.h"

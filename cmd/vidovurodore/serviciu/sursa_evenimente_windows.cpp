@@ -1,7 +1,7 @@
 // The service's event source: the registry entry that lets the Event Log show its messages.
 #include <windows.h>
 
-#include "cmd/vidovurodore/ciclu/evenimente.h"
+#include "cmd/vidovurodore/mediu/evenimente.h"
 #include "cmd/vidovurodore/serviciu/serviciu_windows.h"
 #include "platforma/text_windows.h"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "cmd/vidovurodore/ciclu/ascultator_test.h"
+#include "cmd/vidovurodore/mediu/ascultator_test.h"
 #include "cmd/vidovurodore/os/copil_windows.h"
 #include "cmd/vidovurodore/os/maner_windows.h"
 #include "platforma/text_windows.h"

@@ -1,5 +1,5 @@
 // The real environment against a loopback update server and a fake agent.
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
 
 #include <gtest/gtest.h>
 

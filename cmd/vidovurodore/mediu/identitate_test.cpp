@@ -1,6 +1,6 @@
 // The machine's identity: identifier and name together; without an identifier, a value kept in
 // the data folder, never one shared by every such machine.
-#include "cmd/vidovurodore/ciclu/identitate.h"
+#include "cmd/vidovurodore/mediu/identitate.h"
 
 #include <gtest/gtest.h>
 

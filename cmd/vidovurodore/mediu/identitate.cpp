@@ -1,5 +1,5 @@
 // The machine's identity for its places in the fleet.
-#include "cmd/vidovurodore/ciclu/identitate.h"
+#include "cmd/vidovurodore/mediu/identitate.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The cycle's environment: agent queries, downloads, the publisher check and the guard's start.
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,8 +9,8 @@
 
 #include "actualizare/liber.h"
 #include "actualizare/tipare.h"
-#include "cmd/vidovurodore/ciclu/identitate.h"
-#include "cmd/vidovurodore/ciclu/locurile_garzii.h"
+#include "cmd/vidovurodore/mediu/identitate.h"
+#include "cmd/vidovurodore/mediu/locurile_garzii.h"
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "cmd/vidovurodore/os/executabil.h"
 #include "cmd/vidovurodore/os/procese.h"

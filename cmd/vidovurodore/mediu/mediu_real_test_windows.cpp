@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
 #include "cmd/vidovurodore/os/procese.h"
 #include "platforma/fisier_atomic.h"
 #include "platforma/fisiere.h"

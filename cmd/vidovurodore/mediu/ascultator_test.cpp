@@ -1,5 +1,5 @@
 // The fake agent on a port of its own choosing, read back from what it prints.
-#include "cmd/vidovurodore/ciclu/ascultator_test.h"
+#include "cmd/vidovurodore/mediu/ascultator_test.h"
 
 #include <chrono>
 #include <thread>

@@ -1,7 +1,7 @@
 // The places the guard checks before it changes anything.
-#include "cmd/vidovurodore/ciclu/locurile_garzii.h"
+#include "cmd/vidovurodore/mediu/locurile_garzii.h"
 
-#include "cmd/vidovurodore/ciclu/agent.h"
+#include "cmd/vidovurodore/mediu/agent.h"
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "platforma/fisier_atomic.h"
 #include "platforma/fisiere.h"

@@ -1,14 +1,14 @@
 // The check of who holds the agent's loopback port: this test program and copies of the fake
 // agent as the holders, the real lookup of the listening sockets' owners.
-#include "cmd/vidovurodore/ciclu/agent.h"
+#include "cmd/vidovurodore/mediu/agent.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 
-#include "cmd/vidovurodore/ciclu/ascultator_test.h"
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/ascultator_test.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
 #include "cmd/vidovurodore/os/ascultator.h"
 #include "cmd/vidovurodore/os/executabil.h"
 #include "platforma/fisiere.h"

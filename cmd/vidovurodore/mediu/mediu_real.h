@@ -12,8 +12,9 @@
 
 #include "actualizare/inregistrari.h"
 #include "actualizare/manifest.h"
-#include "cmd/vidovurodore/ciclu/agent.h"
-#include "cmd/vidovurodore/ciclu/dependinte.h"
+#include "actualizare/mediu.h"
+#include "cmd/vidovurodore/mediu/agent.h"
+#include "cmd/vidovurodore/mediu/dependinte.h"
 #include "platforma/eroare.h"
 #include "platforma/http_client.h"
 #include "platforma/json.h"

@@ -7,8 +7,8 @@
 #include "actualizare/evenimente.h"
 #include "actualizare/memorie_verificari.h"
 #include "actualizare/rabdare.h"
-#include "cmd/vidovurodore/ciclu/agent.h"
-#include "cmd/vidovurodore/ciclu/dependinte.h"
+#include "cmd/vidovurodore/mediu/agent.h"
+#include "cmd/vidovurodore/mediu/dependinte.h"
 
 namespace vidovurodore {
 

@@ -1,5 +1,5 @@
 // The service's own events.
-#include "cmd/vidovurodore/ciclu/evenimente.h"
+#include "cmd/vidovurodore/mediu/evenimente.h"
 
 #include "vidovurodore/setari.h"
 

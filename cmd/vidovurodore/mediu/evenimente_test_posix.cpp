@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "cmd/vidovurodore/ciclu/evenimente.h"
-#include "cmd/vidovurodore/ciclu/evenimente_posix.h"
+#include "cmd/vidovurodore/mediu/evenimente.h"
+#include "cmd/vidovurodore/mediu/evenimente_posix.h"
 #include "tests/suport/director_temporar.h"
 #include "tests/suport/jurnal_prins.h"
 

@@ -1,11 +1,11 @@
 // The cycle runner: the real environment, the wall clock and the catch-all.
-#include "cmd/vidovurodore/ciclu/rulare.h"
+#include "cmd/vidovurodore/mediu/rulare.h"
 
 #include <exception>
 
 #include "actualizare/ciclu.h"
 #include "actualizare/inregistrari.h"
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
 #include "cmd/vidovurodore/os/drepturi.h"
 #include "platforma/fisiere.h"
 #include "platforma/jurnal.h"

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "cmd/vidovurodore/ciclu/evenimente.h"
+#include "cmd/vidovurodore/mediu/evenimente.h"
 #include "platforma/eroare_windows.h"
 #include "platforma/jurnal.h"
 #include "platforma/text_windows.h"

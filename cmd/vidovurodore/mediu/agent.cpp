@@ -1,5 +1,5 @@
 // The agent's place on this machine and the check of who holds its loopback port.
-#include "cmd/vidovurodore/ciclu/agent.h"
+#include "cmd/vidovurodore/mediu/agent.h"
 
 #include <charconv>
 #include <optional>

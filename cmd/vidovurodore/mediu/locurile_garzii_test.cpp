@@ -1,6 +1,6 @@
 // The places the guard checks before it changes anything, on real folders: its own folder, the
 // new and the old package, the agent's program and folder.
-#include "cmd/vidovurodore/ciclu/locurile_garzii.h"
+#include "cmd/vidovurodore/mediu/locurile_garzii.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cmd/vidovurodore/ciclu/agent.h"
+#include "cmd/vidovurodore/mediu/agent.h"
 #include "platforma/fisiere.h"
 #include "tests/suport/deschis.h"
 #include "tests/suport/director_temporar.h"

@@ -11,7 +11,7 @@
 
 #include "actualizare/ciclu.h"
 #include "actualizare/stare.h"
-#include "cmd/vidovurodore/ciclu/mediu_real.h"
+#include "cmd/vidovurodore/mediu/mediu_real.h"
 #include "platforma/fisiere.h"
 #include "platforma/json.h"
 #include "tests/suport/director_temporar.h"

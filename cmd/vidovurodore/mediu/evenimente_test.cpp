@@ -1,5 +1,5 @@
 // The text inserted into an event: nothing in it can be read as an insertion when it is shown.
-#include "cmd/vidovurodore/ciclu/evenimente.h"
+#include "cmd/vidovurodore/mediu/evenimente.h"
 
 #include <gtest/gtest.h>
 

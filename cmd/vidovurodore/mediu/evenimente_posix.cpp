@@ -1,5 +1,5 @@
 // Events to syslog on POSIX.
-#include "cmd/vidovurodore/ciclu/evenimente_posix.h"
+#include "cmd/vidovurodore/mediu/evenimente_posix.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cmd/vidovurodore/ciclu/evenimente.h"
+#include "cmd/vidovurodore/mediu/evenimente.h"
 #include "platforma/jurnal.h"
 
 namespace vidovurodore {

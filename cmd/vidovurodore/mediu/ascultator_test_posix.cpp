@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "cmd/vidovurodore/ciclu/ascultator_test.h"
+#include "cmd/vidovurodore/mediu/ascultator_test.h"
 #include "cmd/vidovurodore/os/copil_posix.h"
 #include "cmd/vidovurodore/os/fd_posix.h"
 
