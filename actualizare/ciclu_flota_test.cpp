@@ -15,6 +15,7 @@
 #include "platforma/json.h"
 #include "platforma/jurnal.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/instalatoare.h"
 #include "tests/suport/jurnal_prins.h"
 #include "tests/suport/semnare.h"
 
@@ -23,10 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using platforma::Json;
-
-std::string Continut(const std::string& v) {
-  return "instalator " + v + std::string(3000, 'x');
-}
 
 // A machine against a signed manifest: "toti" points to `canal`; versions 2.0.15 to 2.0.17;
 // packages always served; what the fake was asked, counted.
@@ -57,7 +54,7 @@ class Masina : public Mediu {
       return platforma::Esec(it->second);
     }
     std::filesystem::create_directories(platforma::CaleDin(platforma::DirectorulLui(dest)));
-    suport::ScrieFisierTest(dest, servit.contains(v) ? servit.at(v) : Continut(v));
+    suport::ScrieFisierTest(dest, servit.contains(v) ? servit.at(v) : suport::InstalatorDeTest(v));
     return {};
   }
   Poate<ManifestDescarcat> DescarcaManifest() override {
@@ -70,10 +67,8 @@ class Masina : public Mediu {
               {"minim", "2.0.15"},
               {"retrase", retrase}};
     for (const std::string v : {"2.0.15", "2.0.16", "2.0.17"}) {
-      const std::string c = Continut(v);
-      const Json p = {{"cale", "rudad-evorizo/" + v + "/setup.exe"},
-                      {"sha256", suport::Sha256Hex(c)},
-                      {"octeti", c.size()}};
+      const std::string c = suport::InstalatorDeTest(v);
+      const Json p = suport::IntrarePachet(v, c);
       m["versiuni"][v] = {{"windows", p}, {"mac", p}};
     }
     if (etapa) m["versiuni"]["2.0.16"]["etapa"] = *etapa;

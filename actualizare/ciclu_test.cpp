@@ -14,6 +14,7 @@
 #include "platforma/json.h"
 #include "platforma/jurnal.h"
 #include "tests/suport/director_temporar.h"
+#include "tests/suport/instalatoare.h"
 #include "tests/suport/jurnal_prins.h"
 #include "tests/suport/semnare.h"
 
@@ -22,10 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using platforma::Json;
-
-std::string Continut(const std::string& v) {
-  return "instalator " + v + std::string(5000, 'x');
-}
 
 // Manifests signed at test time, and what the server holds for each package.
 struct Publicare {
@@ -39,11 +36,10 @@ struct Publicare {
     Json m = {{"schema", 1},      {"seq", seq},        {"emis_la", "2026-12-01T10:00:00+02:00"},
               {"canale", canale}, {"minim", "2.0.14"}, {"retrase", Json::array()}};
     for (const auto& v : versiuni) {
-      const std::string c = Continut(v);
+      const std::string c = suport::InstalatorDeTest(v);
       const auto it = shaAltfel.find(v);
-      const Json pachet = {{"cale", "rudad-evorizo/" + v + "/setup.exe"},
-                           {"sha256", it == shaAltfel.end() ? suport::Sha256Hex(c) : it->second},
-                           {"octeti", c.size()}};
+      const Json pachet = it == shaAltfel.end() ? suport::IntrarePachet(v, c)
+                                                : suport::IntrarePachet(v, c, it->second);
       m["versiuni"][v] = {{"windows", pachet}, {"mac", pachet}};
     }
     return m.dump(2);
@@ -87,7 +83,7 @@ class MediuFals : public Mediu {
   // Bytes from `de` on, appended after the first `de` bytes of `dest`.
   Poate<void> serveste(const Pachet& p, const std::string& dest, std::size_t de) {
     const std::string v = p.Cale.substr(14, p.Cale.find('/', 14) - 14);
-    const std::string tot = servit.contains(v) ? servit.at(v) : Continut(v);
+    const std::string tot = servit.contains(v) ? servit.at(v) : suport::InstalatorDeTest(v);
     const std::string bucata = tot.substr(std::min(de, tot.size()), felie.value_or(tot.size()));
     const std::string inainte = de > 0 ? suport::CitesteFisierTest(dest).substr(0, de) : "";
     suport::ScrieFisierTest(dest, inainte + bucata);
@@ -189,8 +185,8 @@ TEST_F(CicluTest, DrumulUneiTinteDeLaZeroLaReusit) {
   EXPECT_EQ(s.AsteaptaDeLa, acum);
   EXPECT_EQ(s.ManifestLa, acum);
   EXPECT_EQ(s.La, acum);
-  EXPECT_EQ(suport::CitesteFisierTest(pachet("2.0.15")), Continut("2.0.15"));
-  EXPECT_EQ(suport::CitesteFisierTest(pachet("2.0.14")), Continut("2.0.14"));
+  EXPECT_EQ(suport::CitesteFisierTest(pachet("2.0.15")), suport::InstalatorDeTest("2.0.15"));
+  EXPECT_EQ(suport::CitesteFisierTest(pachet("2.0.14")), suport::InstalatorDeTest("2.0.14"));
   const Timp primaAsteptare = acum;
 
   // Busy again a minute later: both packages only verified, the wait keeps its start.
@@ -234,8 +230,8 @@ TEST_F(CicluTest, DupaCincisprezeceMinuteFaraRezultatIncearcaDinNou) {
 }
 
 TEST_F(CicluTest, PachetulDejaPeDiscNuSeDescarcaDinNou) {
-  suport::ScrieFisierTest(pachet("2.0.15"), Continut("2.0.15"));
-  suport::ScrieFisierTest(pachet("2.0.14"), Continut("2.0.14"));
+  suport::ScrieFisierTest(pachet("2.0.15"), suport::InstalatorDeTest("2.0.15"));
+  suport::ScrieFisierTest(pachet("2.0.14"), suport::InstalatorDeTest("2.0.14"));
   m.agent = {true, 1, acum, false};
   const Stare s = ruleaza();
   EXPECT_EQ(m.numara("Descarca rudad-evorizo/2.0.15/setup.exe"), 0);
@@ -347,7 +343,7 @@ TEST_F(CicluTest, PachetulSosesteInBucatiPesteMaiMulteCicluri) {
   instalata = "2.0.10";  // no rollback package: only the target's download is followed
   m.agent = {true, 1, acum, false};
   m.felie = 2000;
-  const std::size_t total = Continut("2.0.15").size();
+  const std::size_t total = suport::InstalatorDeTest("2.0.15").size();
   Stare s = ruleaza();
   EXPECT_EQ(s.Motiv, "descărcarea a eșuat: legătura s-a întrerupt");
   EXPECT_EQ(suport::CitesteFisierTest(pachet("2.0.15") + ".partial").size(), 2000u);
@@ -358,13 +354,13 @@ TEST_F(CicluTest, PachetulSosesteInBucatiPesteMaiMulteCicluri) {
   EXPECT_EQ(m.numara("DescarcaDeLa 4000 rudad-evorizo/2.0.15/setup.exe"), 1);
   ASSERT_GT(4000 + 2000, total);
   EXPECT_EQ(s.Faza, faza::kAsteaptaLiber) << s.Motiv;
-  EXPECT_EQ(suport::CitesteFisierTest(pachet("2.0.15")), Continut("2.0.15"));
+  EXPECT_EQ(suport::CitesteFisierTest(pachet("2.0.15")), suport::InstalatorDeTest("2.0.15"));
   EXPECT_FALSE(platforma::Exista(pachet("2.0.15") + ".partial"));
   EXPECT_FALSE(platforma::Exista(pachet("2.0.15") + ".partial.intrare"));
 }
 
 TEST_F(CicluTest, CePartialSeContinuaSiCeNu) {
-  const std::string v15 = Continut("2.0.15");
+  const std::string v15 = suport::InstalatorDeTest("2.0.15");
   const auto fisa = [&](const std::string& sha, std::size_t octeti) {
     return Json{{"octeti", octeti}, {"sha256", sha}, {"din_nou", false}}.dump();
   };
@@ -433,7 +429,7 @@ TEST_F(CicluTest, BucatileCareNuFacPachetulSeAducOdataIntregi) {
   // file under it: the joined file fails its check and is fetched whole, not refused.
   instalata = "2.0.10";
   m.agent = {true, 1, acum, false};
-  const std::string v15 = Continut("2.0.15");
+  const std::string v15 = suport::InstalatorDeTest("2.0.15");
   suport::ScrieFisierTest(pachet("2.0.15") + ".partial", std::string(3000, 'z'));
   suport::ScrieFisierTest(
       pachet("2.0.15") + ".partial.intrare",
@@ -466,7 +462,7 @@ TEST_F(CicluTest, AducereaDinNouCareSeRupeSeContinuaSiApoiDecide) {
   // A refetch after failed pieces that itself breaks off is continued in later cycles; its end is
   // final: a failed check then refuses.
   instalata = "2.0.10";
-  const std::string v15 = Continut("2.0.15");
+  const std::string v15 = suport::InstalatorDeTest("2.0.15");
   m.servit["2.0.15"] = std::string(v15.size(), 'y');
   suport::ScrieFisierTest(pachet("2.0.15") + ".partial", v15.substr(0, 1000));
   suport::ScrieFisierTest(
@@ -506,7 +502,7 @@ TEST_F(CicluTest, AsteptareaNuReverificaPacheteleNeschimbate) {
   EXPECT_EQ(pachete, 4);
 
   // A package put back by someone is checked again, and only that one.
-  suport::ScrieFisierTest(pachet("2.0.14") + ".nou", Continut("2.0.14"));
+  suport::ScrieFisierTest(pachet("2.0.14") + ".nou", suport::InstalatorDeTest("2.0.14"));
   ASSERT_TRUE(platforma::Redenumeste(pachet("2.0.14") + ".nou", pachet("2.0.14")));
   ruleaza();
   EXPECT_EQ(pachete, 5);
