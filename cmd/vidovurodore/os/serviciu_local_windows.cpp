@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platforma/eroare_windows.h"
@@ -41,6 +43,17 @@ std::wstring caleaSistemului(const std::wstring& w) {
   return L"PATH=" + w + L"\\System32;" + w + L";" + w + L"\\System32\\Wbem";
 }
 
+// An environment block: each "name=value" ended by a zero, and one more zero after the last.
+std::wstring BlocMediu(std::span<const std::wstring> variabile) {
+  std::wstring bloc;
+  for (const auto& v : variabile) {
+    bloc += v;
+    bloc.push_back(L'\0');
+  }
+  bloc.push_back(L'\0');
+  return bloc;
+}
+
 }  // namespace
 
 Poate<Maner> JetonServiciuLocal() {
@@ -75,13 +88,7 @@ Poate<std::wstring> MediulLui(HANDLE jeton) {
   std::ranges::sort(variabile, [](const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
   });
-  std::wstring rezultat;
-  for (const auto& v : variabile) {
-    rezultat += v;
-    rezultat.push_back(L'\0');
-  }
-  rezultat.push_back(L'\0');
-  return rezultat;
+  return BlocMediu(variabile);
 }
 
 bool RefuzaIdentitatea(DWORD cod) {
@@ -112,13 +119,7 @@ std::wstring MediulSistemului() {
       L"TMP=" + w + L"\\Temp",
       L"windir=" + w,
   };
-  std::wstring bloc;
-  for (const auto& v : variabile) {
-    bloc += v;
-    bloc.push_back(L'\0');
-  }
-  bloc.push_back(L'\0');
-  return bloc;
+  return BlocMediu(variabile);
 }
 
 }  // namespace vidovurodore::windows
